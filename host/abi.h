@@ -1,0 +1,91 @@
+// C-ABI records that cross the boundary between the compiler and the plug-in.
+// Layouts follow the compiler's proc_macro bridge on x86-64 Linux; they must stay
+// trivially copyable aggregates so that g++ passes them by value exactly as rustc does.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace quarvex::abi {
+
+struct Buffer;
+using BufferReserve = Buffer (*)(Buffer, std::size_t additional);
+using BufferDrop = void (*)(Buffer);
+
+// A byte vector owned by whichever side allocated it; only its own functions grow or free it.
+struct Buffer {
+  std::uint8_t* data;
+  std::size_t len;
+  std::size_t capacity;
+  BufferReserve reserve;
+  BufferDrop drop;
+};
+
+// The compiler's dispatch channel: `call(env, request)` returns the reply in the same buffer.
+struct Closure {
+  Buffer (*call)(void* env, Buffer request);
+  void* env;
+};
+
+struct BridgeConfig {
+  Buffer input;
+  Closure dispatch;
+  bool force_show_panics;
+};
+
+using RunFunction = Buffer (*)(BridgeConfig);
+
+// Handle counters of the grouped bridge (rustc 1.82, 1.85): FreeFunctions, TokenStream,
+// SourceFile, Span. The compiler draws handle numbers from them; the plug-in never touches them.
+struct GroupedHandleCounters {
+  std::atomic<std::uint32_t> free_functions;
+  std::atomic<std::uint32_t> token_stream;
+  std::atomic<std::uint32_t> source_file;
+  std::atomic<std::uint32_t> span;
+};
+
+// Handle counters of the flat bridge (rustc 1.95 and later): TokenStream, Span.
+struct FlatHandleCounters {
+  std::atomic<std::uint32_t> token_stream;
+  std::atomic<std::uint32_t> span;
+};
+
+// The `Client` record of a declaration entry. Its first word is, depending on the compiler,
+// a function returning the counters' address (1.82) or the counters' address itself (1.85+).
+struct Client {
+  const void* handle_counters;
+  RunFunction run;
+};
+
+struct Str {
+  const char* data;
+  std::size_t len;
+};
+
+// One entry of the declarations table: the C layout of the compiler's `ProcMacro` enum.
+struct ProcMacroAttr {
+  std::uint32_t tag;  // 1 = attribute macro
+  std::uint32_t padding;
+  Str name;
+  Client client;
+  std::uint64_t reserved[2];
+};
+
+struct ProcMacroSlice {
+  const ProcMacroAttr* entries;
+  std::size_t len;
+};
+
+static_assert(sizeof(Buffer) == 40);
+static_assert(sizeof(Closure) == 16);
+static_assert(sizeof(BridgeConfig) == 64);
+static_assert(offsetof(BridgeConfig, force_show_panics) == 56);
+static_assert(sizeof(ProcMacroAttr) == 56);
+static_assert(sizeof(ProcMacroSlice) == 16);
+static_assert(sizeof(GroupedHandleCounters) == 16);
+static_assert(sizeof(FlatHandleCounters) == 8);
+static_assert(std::is_trivially_copyable_v<Buffer> && std::is_trivially_copyable_v<BridgeConfig>);
+
+}  // namespace quarvex::abi
