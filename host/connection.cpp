@@ -1,0 +1,167 @@
+#include "host/connection.h"
+
+#include "host/panic.h"
+
+namespace quarvex::host {
+namespace {
+
+// The bridge's own per-thread state: the connection of the call in progress.
+thread_local Connection* t_current = nullptr;
+
+enum : std::uint8_t { kTreeGroup = 0, kTreePunct = 1, kTreeIdent = 2, kTreeLiteral = 3 };
+enum : std::uint8_t { kSome = 0, kNone = 1 };
+enum : std::uint8_t { kOk = 0, kErr = 1 };
+
+bool has_hash_count(LitKind kind) {
+  return kind == LitKind::StrRaw || kind == LitKind::ByteStrRaw || kind == LitKind::CStrRaw;
+}
+
+}  // namespace
+
+Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
+                       Span call_site)
+    : protocol_(protocol), buffer_(buffer), dispatch_(dispatch), call_site_(call_site) {}
+
+Connection::~Connection() {
+  if (owns_buffer_) buffer_.drop(buffer_);
+}
+
+abi::Buffer Connection::take_buffer() {
+  owns_buffer_ = false;
+  return buffer_;
+}
+
+void Connection::begin(Method method) {
+  if (!owns_buffer_) panic("the connection's buffer was already handed back");
+  buffer_.len = 0;
+  const MethodTag& tag = protocol_.tag(method);
+  wire::Writer(buffer_).bytes(tag.bytes, tag.len);
+}
+
+wire::Reader Connection::send() {
+  // The compiler owns the buffer during the call and hands the reply back in it.
+  owns_buffer_ = false;
+  buffer_ = dispatch_.call(dispatch_.env, buffer_);
+  owns_buffer_ = true;
+  wire::Reader r(buffer_.data, buffer_.len);
+  std::uint8_t result = r.u8();
+  if (result == kOk) return r;
+  if (result != kErr) panic("malformed reply from the compiler");
+  // PanicMessage: Option<String>.
+  if (r.u8() == kSome) raise_host_failure(Panic::with_owned(std::string(r.str())));
+  raise_host_failure(Panic::without_text());
+}
+
+void Connection::encode(wire::Writer& w, OptionalStream s) {
+  if (s.handle == 0) {
+    w.u8(kNone);
+  } else {
+    w.u8(kSome);
+    w.u32(s.handle);
+  }
+}
+
+void Connection::encode(wire::Writer& w, TreesArg t) {
+  w.usize(t.trees.size());
+  for (TokenTree& tree : t.trees) encode(w, tree);
+}
+
+void Connection::encode(wire::Writer& w, StreamsArg s) {
+  w.usize(s.streams.size());
+  for (TokenStream& stream : s.streams) w.u32(stream.release());
+}
+
+void Connection::encode(wire::Writer& w, TokenTree& tree) {
+  if (tree.is_group()) {
+    Group& g = tree.group();
+    w.u8(kTreeGroup);
+    w.u8(static_cast<std::uint8_t>(g.delimiter()));
+    encode(w, OptionalStream{g.stream().release()});
+    w.u32(g.span_open().handle);
+    w.u32(g.span_close().handle);
+    w.u32(g.span().handle);
+  } else if (tree.is_punct()) {
+    const Punct& p = tree.punct();
+    w.u8(kTreePunct);
+    w.u8(static_cast<std::uint8_t>(p.as_char()));
+    w.boolean(p.spacing() == Spacing::Joint);
+    w.u32(p.span().handle);
+  } else if (tree.is_ident()) {
+    const Ident& i = tree.ident();
+    w.u8(kTreeIdent);
+    w.str(i.name());
+    w.boolean(i.is_raw());
+    w.u32(i.span().handle);
+  } else {
+    const Literal& l = tree.literal();
+    w.u8(kTreeLiteral);
+    w.u8(static_cast<std::uint8_t>(l.kind()));
+    if (has_hash_count(l.kind())) w.u8(l.hashes());
+    w.str(l.symbol());
+    if (l.has_suffix()) {
+      w.u8(kSome);
+      w.str(l.suffix());
+    } else {
+      w.u8(kNone);
+    }
+    w.u32(l.span().handle);
+  }
+}
+
+Literal Connection::read_literal(wire::Reader& r) {
+  std::uint8_t kind = r.u8();
+  if (kind > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) panic("unknown literal kind");
+  auto lit_kind = static_cast<LitKind>(kind);
+  std::uint8_t hashes = has_hash_count(lit_kind) ? r.u8() : 0;
+  std::string_view symbol = read_text(r);
+  bool has_suffix = r.u8() == kSome;
+  std::string_view suffix = has_suffix ? read_text(r) : std::string_view{};
+  Span span{r.u32()};
+  return Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span);
+}
+
+TokenTree Connection::read_tree(wire::Reader& r) {
+  switch (r.u8()) {
+    case kTreeGroup: {
+      std::uint8_t delimiter = r.u8();
+      if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
+      TokenStream stream = r.u8() == kSome ? TokenStream(r.u32()) : TokenStream();
+      DelimSpan spans;
+      spans.open = Span{r.u32()};
+      spans.close = Span{r.u32()};
+      spans.entire = Span{r.u32()};
+      return Group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
+    }
+    case kTreePunct: {
+      char ch = static_cast<char>(r.u8());
+      Spacing spacing = r.boolean() ? Spacing::Joint : Spacing::Alone;
+      return Punct(ch, spacing, Span{r.u32()});
+    }
+    case kTreeIdent: {
+      std::string_view name = read_text(r);
+      bool is_raw = r.boolean();
+      return Ident::from_host(name, is_raw, Span{r.u32()});
+    }
+    case kTreeLiteral:
+      return read_literal(r);
+    default:
+      panic("unknown token tree tag in a reply");
+  }
+}
+
+Connection* current_connection() { return t_current; }
+
+Connection& connection() {
+  if (t_current == nullptr) panic("procedural macro API is used outside of a procedural macro");
+  return *t_current;
+}
+
+CurrentConnection::CurrentConnection(Connection& connection) : previous_(t_current) {
+  t_current = &connection;
+}
+
+CurrentConnection::~CurrentConnection() { t_current = previous_; }
+
+bool is_available() { return t_current != nullptr; }
+
+}  // namespace quarvex::host

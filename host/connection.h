@@ -1,0 +1,114 @@
+// The connection of the call in progress: the compiler's dispatch channel, the buffer reused
+// for every request, the call's context spans and its text arena. One per call, current in a
+// per-thread slot while the call runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "host/abi.h"
+#include "host/protocol.h"
+#include "host/text_arena.h"
+#include "host/token_model.h"
+#include "host/wire.h"
+
+namespace quarvex::host {
+
+// Argument types of requests, each encoded as the bridge expects.
+struct StreamRef {  // a stream passed by reference: stays valid
+  std::uint32_t handle;
+};
+struct StreamOwned {  // a stream passed by value: the compiler consumes it
+  std::uint32_t handle;
+};
+struct OptionalStream {  // Option<TokenStream> by value; 0 = None
+  std::uint32_t handle;
+};
+struct TreesArg {  // Vec<TokenTree> by value; group streams are consumed
+  std::span<TokenTree> trees;
+};
+struct StreamsArg {  // Vec<TokenStream> by value
+  std::span<TokenStream> streams;
+};
+
+class Connection {
+ public:
+  Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch, Span call_site);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  const Protocol& protocol() const { return protocol_; }
+  Span call_site() const { return call_site_; }
+  TextArena& arena() { return arena_; }
+
+  // Sends one request and returns a reader positioned after the reply's Ok tag. A failure
+  // reply raises the host-failure panic with the compiler's text.
+  template <class... Args>
+  wire::Reader call(Method method, const Args&... args) {
+    begin(method);
+    wire::Writer w(buffer_);
+    if (protocol_.reversed_arguments) {
+      write_reversed(w, std::forward_as_tuple(args...), std::index_sequence_for<Args...>{});
+    } else {
+      (encode(w, args), ...);
+    }
+    return send();
+  }
+
+  // Decoding of values that replies carry; texts are copied into the arena.
+  TokenTree read_tree(wire::Reader& r);
+  Literal read_literal(wire::Reader& r);
+  std::string_view read_text(wire::Reader& r) { return arena_.copy(r.str()); }
+
+  // Hands the buffer back (for the final reply); the connection is unusable afterwards.
+  abi::Buffer take_buffer();
+
+ private:
+  template <class Tuple, std::size_t... I>
+  void write_reversed(wire::Writer& w, const Tuple& args, std::index_sequence<I...>) {
+    constexpr std::size_t n = sizeof...(I);
+    (encode(w, std::get<n - 1 - I>(args)), ...);
+  }
+
+  static void encode(wire::Writer& w, StreamRef s) { w.u32(s.handle); }
+  static void encode(wire::Writer& w, StreamOwned s) { w.u32(s.handle); }
+  static void encode(wire::Writer& w, OptionalStream s);
+  static void encode(wire::Writer& w, std::string_view s) { w.str(s); }
+  static void encode(wire::Writer& w, TreesArg t);
+  static void encode(wire::Writer& w, StreamsArg s);
+  static void encode(wire::Writer& w, TokenTree& tree);
+
+  void begin(Method method);
+  wire::Reader send();
+
+  const Protocol& protocol_;
+  abi::Buffer buffer_;
+  bool owns_buffer_ = true;
+  abi::Closure dispatch_;
+  Span call_site_;
+  TextArena arena_;
+};
+
+// The connection current on this thread, or null outside a call.
+Connection* current_connection();
+// Like current_connection, but panics outside a call.
+Connection& connection();
+
+// Makes a connection current for its lifetime and puts back what was there before, also when
+// the call unwinds (calls on one thread nest).
+class CurrentConnection {
+ public:
+  explicit CurrentConnection(Connection& connection);
+  CurrentConnection(const CurrentConnection&) = delete;
+  CurrentConnection& operator=(const CurrentConnection&) = delete;
+  ~CurrentConnection();
+
+ private:
+  Connection* previous_;
+};
+
+}  // namespace quarvex::host

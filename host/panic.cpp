@@ -1,0 +1,93 @@
+#include "host/panic.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "host/token_model.h"
+
+namespace quarvex {
+namespace {
+
+// Writes a report like the Rust runtime's default panic report.
+void default_reporter(const PanicReport& report) {
+  char name[64] = "<unnamed>";
+  if (getpid() == gettid()) {
+    std::snprintf(name, sizeof name, "main");
+  } else {
+    char thread_name[16];
+    if (pthread_getname_np(pthread_self(), thread_name, sizeof thread_name) == 0 &&
+        thread_name[0] != '\0') {
+      std::snprintf(name, sizeof name, "%s", thread_name);
+    }
+  }
+  const char* message =
+      report.panic.payload() == Panic::Payload::NoText ? "Box<dyn Any>" : report.panic.text().c_str();
+  std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name,
+               report.where.file_name(), static_cast<unsigned>(report.where.line()),
+               static_cast<unsigned>(report.where.column()), message);
+  std::fflush(stderr);
+}
+
+// Process-wide because the filter is: installed once, never removed.
+constinit std::atomic<PanicReporter> g_reporter{&default_reporter};
+constinit std::atomic<bool> g_filter_installed{false};
+constinit std::atomic<bool> g_show_panics{false};
+std::once_flag g_filter_once;
+
+void report(const Panic& panic, std::source_location where, bool can_unwind) {
+  if (g_filter_installed.load(std::memory_order_acquire)) {
+    // During a call the compiler shows the failure itself; stay quiet unless asked.
+    bool pass = g_show_panics.load(std::memory_order_relaxed) || !host::is_available() ||
+                !can_unwind;
+    if (!pass) return;
+  }
+  g_reporter.load(std::memory_order_acquire)(PanicReport{panic, where, can_unwind});
+}
+
+[[noreturn]] void raise(Panic panic, std::source_location where) {
+  // A panic while another one unwinds cannot unwind itself.
+  bool can_unwind = std::uncaught_exceptions() == 0;
+  report(panic, where, can_unwind);
+  if (!can_unwind) std::abort();
+  throw panic;
+}
+
+}  // namespace
+
+void panic(const char* static_text, std::source_location where) {
+  raise(Panic::with_static(static_text), where);
+}
+
+void panic(std::string owned_text, std::source_location where) {
+  raise(Panic::with_owned(std::move(owned_text)), where);
+}
+
+void panic_without_text(std::source_location where) { raise(Panic::without_text(), where); }
+
+void raise_host_failure(Panic panic) { throw panic; }
+
+void panic_nounwind(const char* static_text, std::source_location where) {
+  report(Panic::with_static(static_text), where, /*can_unwind=*/false);
+  std::abort();
+}
+
+bool install_panic_filter(bool show_panics) {
+  bool installed_here = false;
+  std::call_once(g_filter_once, [&] {
+    g_show_panics.store(show_panics, std::memory_order_relaxed);
+    g_filter_installed.store(true, std::memory_order_release);
+    installed_here = true;
+  });
+  return installed_here;
+}
+
+PanicReporter set_panic_reporter(PanicReporter reporter) {
+  return g_reporter.exchange(reporter == nullptr ? &default_reporter : reporter);
+}
+
+}  // namespace quarvex

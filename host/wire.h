@@ -1,0 +1,74 @@
+// Byte encoding of the bridge: little-endian integers, length-prefixed strings, tagged
+// options and results. Identical in both families; only method tags and argument order differ.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "host/abi.h"
+
+namespace quarvex::host::wire {
+
+// Appends to a buffer, growing it only through the buffer's own `reserve`.
+class Writer {
+ public:
+  explicit Writer(abi::Buffer& buffer) : buffer_(buffer) {}
+
+  void bytes(const void* data, std::size_t n) {
+    if (buffer_.capacity - buffer_.len < n) buffer_ = buffer_.reserve(buffer_, n);
+    std::memcpy(buffer_.data + buffer_.len, data, n);
+    buffer_.len += n;
+  }
+  void u8(std::uint8_t v) { bytes(&v, 1); }
+  void boolean(bool v) { u8(v ? 1 : 0); }
+  void u32(std::uint32_t v) { bytes(&v, 4); }  // x86-64 is little-endian, like the wire
+  void usize(std::uint64_t v) { bytes(&v, 8); }
+  void str(std::string_view s) {
+    usize(s.size());
+    bytes(s.data(), s.size());
+  }
+
+ private:
+  abi::Buffer& buffer_;
+};
+
+// Reads a reply front to back; running past its end is a fault of the peer.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t len) : p_(data), end_(data + len) {}
+
+  std::uint8_t u8() { return *take(1); }
+  bool boolean();
+  std::uint32_t u32() {
+    std::uint32_t v;
+    std::memcpy(&v, take(4), 4);
+    return v;
+  }
+  std::uint64_t usize() {
+    std::uint64_t v;
+    std::memcpy(&v, take(8), 8);
+    return v;
+  }
+  // A view into the reply; copy it before the buffer is reused.
+  std::string_view str() {
+    std::uint64_t n = usize();
+    if (n > static_cast<std::uint64_t>(end_ - p_)) truncated();
+    return {reinterpret_cast<const char*>(take(n)), static_cast<std::size_t>(n)};
+  }
+  bool at_end() const { return p_ == end_; }
+
+ private:
+  const std::uint8_t* take(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) truncated();
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+  [[noreturn]] static void truncated();
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+}  // namespace quarvex::host::wire
