@@ -45,12 +45,20 @@ add_library(quarvex_macros SHARED
 set_source_files_properties("${_metadata_asm}" PROPERTIES OBJECT_DEPENDS "${QUARVEX_META_BIN}")
 target_include_directories(quarvex_macros PRIVATE "${PROJECT_SOURCE_DIR}" "${QUARVEX_GENERATED_DIR}")
 set(_version_script "${PROJECT_SOURCE_DIR}/src/plugin.map")
+set(QUARVEX_STUB_LIBRARY "${QUARVEX_STUB_DIR}/libdeclaration_stub.so")
 # A C++ runtime of its own, hidden (the compiler's driver brings the system libstdc++), every
 # symbol resolved at link time, relocations read-only once loaded, and only two exports.
-target_link_options(quarvex_macros PRIVATE
+set(QUARVEX_PLUGIN_LINK_OPTIONS
   -static-libstdc++ -static-libgcc
   "LINKER:--exclude-libs,ALL" "LINKER:-z,defs" "LINKER:-z,relro,-z,now"
   "LINKER:--version-script=${_version_script}")
+target_link_options(quarvex_macros PRIVATE ${QUARVEX_PLUGIN_LINK_OPTIONS})
 set_target_properties(quarvex_macros PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
   LINK_DEPENDS "${_version_script}")
+# For the checks on the built file (tests/link), which live in another directory scope.
+set_target_properties(quarvex_macros PROPERTIES
+  QUARVEX_META_BIN "${QUARVEX_META_BIN}"
+  QUARVEX_STUB_LIBRARY "${QUARVEX_STUB_LIBRARY}"
+  QUARVEX_STUB_SOURCE "${_stub_source}"
+  QUARVEX_LINK_OPTIONS "${QUARVEX_PLUGIN_LINK_OPTIONS}")

@@ -1,0 +1,106 @@
+// The declarations table as the compiler reads it: one 56-byte attribute entry named
+// "corresponds", a Client record whose first word leads to handle counters that all read 1,
+// and 16 reserved zero bytes. Checked on the built plug-in (loaded the way rustc loads it) and
+// on declarations.cpp built for each bridge family and Client record.
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/abi.h"
+#include "quarvex/host_compiler.h"
+#include "quarvex/plugin_symbols.h"
+#include "src/run.h"
+
+using quarvex::abi::ProcMacroSlice;
+
+// The variants' tables, under the ids given to them in tests/link/CMakeLists.txt.
+extern const ProcMacroSlice grouped_getter_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000821__");
+extern const ProcMacroSlice grouped_address_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000851__");
+extern const ProcMacroSlice flat_address_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000951__");
+
+namespace {
+
+struct Variant {
+  bool grouped;
+  bool getter;
+};
+
+using CountersGetter = const void* (*)();
+
+const void* counters_of(const quarvex::abi::Client& client, bool getter) {
+  if (!getter) return client.handle_counters;
+  auto get = reinterpret_cast<CountersGetter>(const_cast<void*>(client.handle_counters));
+  const void* first = get();
+  EXPECT_EQ(get(), first) << "the getter must return the same address every call";
+  return first;
+}
+
+// Checks the table byte by byte, as the compiler's side of the ABI sees it.
+void expect_table(const ProcMacroSlice& table, Variant variant) {
+  ASSERT_EQ(table.len, 1u);
+  ASSERT_NE(table.entries, nullptr);
+  const quarvex::abi::ProcMacroAttr& entry = table.entries[0];
+
+  std::array<std::uint8_t, 56> bytes;
+  std::memcpy(bytes.data(), &entry, bytes.size());
+  EXPECT_EQ(bytes[0], 1) << "kind tag: attribute";
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(bytes[i], 0) << "tag byte " << i;
+  for (int i = 40; i < 56; ++i) EXPECT_EQ(bytes[i], 0) << "reserved byte " << i;
+
+  EXPECT_EQ(std::string(entry.name.data, entry.name.len), "corresponds");
+  EXPECT_NE(entry.client.run, nullptr);
+  ASSERT_NE(entry.client.handle_counters, nullptr);
+
+  const void* counters = counters_of(entry.client, variant.getter);
+  std::size_t count = variant.grouped ? 4 : 2;
+  std::array<std::uint32_t, 4> values{};
+  std::memcpy(values.data(), counters, count * sizeof(std::uint32_t));
+  for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(values[i], 1u) << "counter " << i;
+}
+
+TEST(DeclarationsTable, GroupedWithCountersGetter) {
+  expect_table(grouped_getter_table, {true, true});
+  EXPECT_EQ(grouped_getter_table.entries[0].client.run, &quarvex::quarvex_run_grouped);
+}
+
+TEST(DeclarationsTable, GroupedWithCountersAddress) {
+  expect_table(grouped_address_table, {true, false});
+  EXPECT_EQ(grouped_address_table.entries[0].client.run, &quarvex::quarvex_run_grouped);
+}
+
+TEST(DeclarationsTable, FlatWithCountersAddress) {
+  expect_table(flat_address_table, {false, false});
+  EXPECT_EQ(flat_address_table.entries[0].client.run, &quarvex::quarvex_run_flat);
+}
+
+// Every address in the loaded table must lie inside the plug-in itself.
+std::string file_of(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "?";
+  return info.dli_fname;
+}
+
+TEST(DeclarationsTable, BuiltPluginAsTheCompilerLoadsIt) {
+  void* plugin = dlopen(QUARVEX_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plugin, nullptr) << dlerror();
+  const auto* table = static_cast<const ProcMacroSlice*>(dlsym(plugin, QUARVEX_DECLS_SYMBOL));
+  ASSERT_NE(table, nullptr) << dlerror();
+  expect_table(*table, {QUARVEX_HOST_FAMILY_GROUPED == 1, QUARVEX_HOST_COUNTERS_GETTER == 1});
+
+  const std::string self = file_of(table);
+  EXPECT_NE(self.find("libquarvex_macros.so"), std::string::npos) << self;
+  const auto& client = table->entries[0].client;
+  EXPECT_EQ(file_of(reinterpret_cast<const void*>(client.run)), self);
+  EXPECT_EQ(file_of(client.handle_counters), self);
+  // The library is never unloaded by the compiler either; keep it loaded.
+}
+
+}  // namespace
