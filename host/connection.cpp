@@ -149,7 +149,9 @@ TokenTree Connection::read_tree(wire::Reader& r) {
   }
 }
 
-Connection* current_connection() { return t_current; }
+Connection* current_connection() {
+  return t_current;
+}
 
 Connection& connection() {
   if (t_current == nullptr) panic("procedural macro API is used outside of a procedural macro");
@@ -160,8 +162,12 @@ CurrentConnection::CurrentConnection(Connection& connection) : previous_(t_curre
   t_current = &connection;
 }
 
-CurrentConnection::~CurrentConnection() { t_current = previous_; }
+CurrentConnection::~CurrentConnection() {
+  t_current = previous_;
+}
 
-bool is_available() { return t_current != nullptr; }
+bool is_available() {
+  return t_current != nullptr;
+}
 
 }  // namespace quarvex::host

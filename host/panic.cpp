@@ -25,10 +25,11 @@ void default_reporter(const PanicReport& report) {
       std::snprintf(name, sizeof name, "%s", thread_name);
     }
   }
-  const char* message =
-      report.panic.payload() == Panic::Payload::NoText ? "Box<dyn Any>" : report.panic.text().c_str();
-  std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name,
-               report.where.file_name(), static_cast<unsigned>(report.where.line()),
+  const char* message = report.panic.payload() == Panic::Payload::NoText
+                            ? "Box<dyn Any>"
+                            : report.panic.text().c_str();
+  std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name, report.where.file_name(),
+               static_cast<unsigned>(report.where.line()),
                static_cast<unsigned>(report.where.column()), message);
   std::fflush(stderr);
 }
@@ -42,8 +43,8 @@ std::once_flag g_filter_once;
 void report(const Panic& panic, std::source_location where, bool can_unwind) {
   if (g_filter_installed.load(std::memory_order_acquire)) {
     // During a call the compiler shows the failure itself; stay quiet unless asked.
-    bool pass = g_show_panics.load(std::memory_order_relaxed) || !host::is_available() ||
-                !can_unwind;
+    bool pass =
+        g_show_panics.load(std::memory_order_relaxed) || !host::is_available() || !can_unwind;
     if (!pass) return;
   }
   g_reporter.load(std::memory_order_acquire)(PanicReport{panic, where, can_unwind});
@@ -67,9 +68,13 @@ void panic(std::string owned_text, std::source_location where) {
   raise(Panic::with_owned(std::move(owned_text)), where);
 }
 
-void panic_without_text(std::source_location where) { raise(Panic::without_text(), where); }
+void panic_without_text(std::source_location where) {
+  raise(Panic::without_text(), where);
+}
 
-void raise_host_failure(Panic panic) { throw panic; }
+void raise_host_failure(Panic panic) {
+  throw panic;
+}
 
 void panic_nounwind(const char* static_text, std::source_location where) {
   report(Panic::with_static(static_text), where, /*can_unwind=*/false);

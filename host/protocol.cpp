@@ -3,8 +3,12 @@
 namespace quarvex::host {
 namespace {
 
-constexpr MethodTag grouped(std::uint8_t group, std::uint8_t method) { return {{group, method}, 2}; }
-constexpr MethodTag flat(std::uint8_t tag) { return {{tag, 0}, 1}; }
+constexpr MethodTag grouped(std::uint8_t group, std::uint8_t method) {
+  return {{group, method}, 2};
+}
+constexpr MethodTag flat(std::uint8_t tag) {
+  return {{tag, 0}, 1};
+}
 
 // Order of entries: the order of `Method`.
 constexpr Protocol kGrouped{
@@ -47,6 +51,8 @@ constexpr Protocol kFlat{
 
 }  // namespace
 
-const Protocol& protocol_for(Family family) { return family == Family::Grouped ? kGrouped : kFlat; }
+const Protocol& protocol_for(Family family) {
+  return family == Family::Grouped ? kGrouped : kFlat;
+}
 
 }  // namespace quarvex::host

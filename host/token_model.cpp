@@ -14,7 +14,9 @@ constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 bool is_ascii_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_ascii_ident_continue(char c) {
+  return is_ascii_ident_start(c) || (c >= '0' && c <= '9');
+}
 
 bool is_ascii(std::string_view text) {
   for (char c : text) {
@@ -44,7 +46,9 @@ std::string_view validated_ident(std::string_view text) {
 
 }  // namespace
 
-Span Span::call_site() { return connection().call_site(); }
+Span Span::call_site() {
+  return connection().call_site();
+}
 
 // ---- TokenStream -------------------------------------------------------------------------
 
@@ -85,8 +89,8 @@ TokenStream TokenStream::from_trees(std::span<TokenTree> trees) {
 void TokenStream::append(std::span<TokenTree> trees) {
   if (trees.empty()) return;
   // The base goes by value: it is the compiler's from here on.
-  wire::Reader r = connection().call(Method::TokenStreamConcatTrees, OptionalStream{release()},
-                                     TreesArg{trees});
+  wire::Reader r =
+      connection().call(Method::TokenStreamConcatTrees, OptionalStream{release()}, TreesArg{trees});
   handle_ = r.u32();
 }
 
@@ -194,17 +198,34 @@ std::string Literal::to_string() const {
   std::string prefix;
   std::string hashes(hashes_, '#');
   switch (kind_) {
-    case LitKind::Byte: prefix = "b", quote = "'"; break;
-    case LitKind::Char: quote = "'"; break;
-    case LitKind::Str: quote = "\""; break;
-    case LitKind::StrRaw: prefix = "r", quote = "\""; break;
-    case LitKind::ByteStr: prefix = "b", quote = "\""; break;
-    case LitKind::ByteStrRaw: prefix = "br", quote = "\""; break;
-    case LitKind::CStr: prefix = "c", quote = "\""; break;
-    case LitKind::CStrRaw: prefix = "cr", quote = "\""; break;
+    case LitKind::Byte:
+      prefix = "b", quote = "'";
+      break;
+    case LitKind::Char:
+      quote = "'";
+      break;
+    case LitKind::Str:
+      quote = "\"";
+      break;
+    case LitKind::StrRaw:
+      prefix = "r", quote = "\"";
+      break;
+    case LitKind::ByteStr:
+      prefix = "b", quote = "\"";
+      break;
+    case LitKind::ByteStrRaw:
+      prefix = "br", quote = "\"";
+      break;
+    case LitKind::CStr:
+      prefix = "c", quote = "\"";
+      break;
+    case LitKind::CStrRaw:
+      prefix = "cr", quote = "\"";
+      break;
     case LitKind::Integer:
     case LitKind::Float:
-    case LitKind::ErrWithGuar: break;
+    case LitKind::ErrWithGuar:
+      break;
   }
   std::string text = prefix + hashes + quote;
   text += symbol_;

@@ -147,7 +147,8 @@ class Ident {
   void set_span(Span span) { span_ = span; }
 
  private:
-  Ident(std::string_view name, bool is_raw, Span span) : name_(name), is_raw_(is_raw), span_(span) {}
+  Ident(std::string_view name, bool is_raw, Span span)
+      : name_(name), is_raw_(is_raw), span_(span) {}
   std::string_view name_;
   bool is_raw_;
   Span span_;
@@ -180,7 +181,11 @@ class Literal {
  private:
   Literal(LitKind kind, std::uint8_t hashes, std::string_view symbol, bool has_suffix,
           std::string_view suffix, Span span)
-      : kind_(kind), hashes_(hashes), has_suffix_(has_suffix), symbol_(symbol), suffix_(suffix),
+      : kind_(kind),
+        hashes_(hashes),
+        has_suffix_(has_suffix),
+        symbol_(symbol),
+        suffix_(suffix),
         span_(span) {}
   LitKind kind_;
   std::uint8_t hashes_;

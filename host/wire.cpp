@@ -10,6 +10,8 @@ bool Reader::boolean() {
   return v == 1;
 }
 
-void Reader::truncated() { panic("truncated reply from the compiler"); }
+void Reader::truncated() {
+  panic("truncated reply from the compiler");
+}
 
 }  // namespace quarvex::host::wire

@@ -3,6 +3,8 @@
 namespace quarvex {
 
 // Placeholder until the parser lands: gives the item back unchanged.
-host::TokenStream corresponds(host::TokenStream /*args*/, host::TokenStream item) { return item; }
+host::TokenStream corresponds(host::TokenStream /*args*/, host::TokenStream item) {
+  return item;
+}
 
 }  // namespace quarvex

@@ -14,8 +14,8 @@ std::string doc_line(std::string_view native_name) {
   constexpr std::string_view kPath = "/docs/manmaster/man3/";
   constexpr std::string_view kClose = ".html).";
   std::string line;
-  line.reserve(kOpen.size() + kMiddle.size() + kDocsBaseUrl.size() + kPath.size() +
-               kClose.size() + 2 * native_name.size());
+  line.reserve(kOpen.size() + kMiddle.size() + kDocsBaseUrl.size() + kPath.size() + kClose.size() +
+               2 * native_name.size());
   line.append(kOpen).append(native_name).append(kMiddle).append(kDocsBaseUrl).append(kPath);
   line.append(native_name).append(kClose);
   return line;

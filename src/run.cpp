@@ -33,9 +33,13 @@ extern "C" abi::Buffer own_buffer_reserve(abi::Buffer b, std::size_t additional)
   return b;
 }
 
-extern "C" void own_buffer_drop(abi::Buffer b) noexcept { std::free(b.data); }
+extern "C" void own_buffer_drop(abi::Buffer b) noexcept {
+  std::free(b.data);
+}
 
-abi::Buffer new_own_buffer() { return abi::Buffer{nullptr, 0, 0, own_buffer_reserve, own_buffer_drop}; }
+abi::Buffer new_own_buffer() {
+  return abi::Buffer{nullptr, 0, 0, own_buffer_reserve, own_buffer_drop};
+}
 
 struct CallMessage {
   Span call_site;
