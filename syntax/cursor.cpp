@@ -1,0 +1,113 @@
+#include "syntax/cursor.h"
+
+namespace quarvex::syntax {
+
+Cursor::Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
+    : buffer_(buffer), pos_(pos), scope_(scope) {
+  // The end of an invisible group entered by looking through it: continue after the group.
+  while (pos_ != scope_) {
+    auto* end = std::get_if<EndNode>(&buffer_->node(pos_));
+    if (end == nullptr) break;
+    pos_ = end->group + 1;
+  }
+}
+
+Cursor Cursor::ignore_none() const {
+  Cursor c = *this;
+  while (auto* g = std::get_if<GroupNode>(&c.node())) {
+    if (g->delimiter != host::Delimiter::None) break;
+    c.buffer_->enter(c.pos_);
+    c = Cursor(c.buffer_, c.buffer_->group(c.pos_).first, c.scope_);
+  }
+  return c;
+}
+
+std::optional<std::pair<host::Ident, Cursor>> Cursor::ident() const {
+  Cursor c = ignore_none();
+  if (auto* id = std::get_if<host::Ident>(&c.node())) return std::pair{*id, c.next_sibling()};
+  return std::nullopt;
+}
+
+std::optional<std::pair<host::Punct, Cursor>> Cursor::punct() const {
+  Cursor c = ignore_none();
+  if (auto* p = std::get_if<host::Punct>(&c.node()); p && p->as_char() != '\'') {
+    return std::pair{*p, c.next_sibling()};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<host::Literal, Cursor>> Cursor::literal() const {
+  Cursor c = ignore_none();
+  if (auto* lit = std::get_if<host::Literal>(&c.node())) return std::pair{*lit, c.next_sibling()};
+  return std::nullopt;
+}
+
+std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
+  Cursor c = ignore_none();
+  auto* p = std::get_if<host::Punct>(&c.node());
+  if (p == nullptr || p->as_char() != '\'' || p->spacing() != host::Spacing::Joint) {
+    return std::nullopt;
+  }
+  auto id = c.next_sibling().ident();
+  if (!id) return std::nullopt;
+  return std::pair{Lifetime{p->span(), id->first}, id->second};
+}
+
+std::optional<std::pair<GroupAt, Cursor>> Cursor::group(host::Delimiter delimiter) const {
+  Cursor c = delimiter == host::Delimiter::None ? *this : ignore_none();
+  auto* g = std::get_if<GroupNode>(&c.node());
+  if (g == nullptr || g->delimiter != delimiter) return std::nullopt;
+  return std::pair{GroupAt{c.pos_, g->delimiter, g->spans}, c.next_sibling()};
+}
+
+std::optional<std::pair<GroupAt, Cursor>> Cursor::any_group() const {
+  auto* g = std::get_if<GroupNode>(&node());
+  if (g == nullptr) return std::nullopt;
+  return std::pair{GroupAt{pos_, g->delimiter, g->spans}, next_sibling()};
+}
+
+Cursor Cursor::enter(const GroupAt& group) const {
+  buffer_->enter(group.index);
+  const GroupNode& g = buffer_->group(group.index);
+  return Cursor(buffer_, g.first, g.end);
+}
+
+std::optional<Cursor> Cursor::token_tree() const {
+  if (eof() || std::holds_alternative<EndNode>(node())) return std::nullopt;
+  return next_sibling();
+}
+
+std::optional<Cursor> Cursor::skip() const {
+  Cursor c = ignore_none();
+  if (std::holds_alternative<EndNode>(c.node())) return std::nullopt;
+  if (auto* p = std::get_if<host::Punct>(&c.node());
+      p && p->as_char() == '\'' && p->spacing() == host::Spacing::Joint &&
+      std::holds_alternative<host::Ident>(buffer_->node(c.pos_ + 1))) {
+    return Cursor(c.buffer_, c.pos_ + 2, c.scope_);
+  }
+  return c.next_sibling();
+}
+
+host::Span Cursor::span() const {
+  const Node& n = node();
+  if (auto* g = std::get_if<GroupNode>(&n)) return g->spans.entire;
+  if (auto* p = std::get_if<host::Punct>(&n)) return p->span();
+  if (auto* id = std::get_if<host::Ident>(&n)) return id->span();
+  if (auto* lit = std::get_if<host::Literal>(&n)) return lit->span();
+  const EndNode& end = std::get<EndNode>(n);
+  if (end.group == kTopLevel) return host::Span::call_site();
+  return buffer_->group(end.group).spans.close;
+}
+
+host::Span Cursor::open_span() const {
+  if (auto* g = std::get_if<GroupNode>(&node())) return g->spans.open;
+  return span();
+}
+
+host::Delimiter Cursor::scope_delimiter() const {
+  const EndNode& end = std::get<EndNode>(buffer_->node(scope_));
+  if (end.group == kTopLevel) return host::Delimiter::None;
+  return buffer_->group(end.group).delimiter;
+}
+
+}  // namespace quarvex::syntax

@@ -1,0 +1,93 @@
+#include "syntax/token_buffer.h"
+
+#include "syntax/cursor.h"
+
+namespace quarvex::syntax {
+
+TokenBuffer::TokenBuffer(host::TokenStream stream) {
+  std::vector<host::TokenTree> trees = std::move(stream).into_trees();
+  nodes_.reserve(trees.size() + 1);
+  append(std::move(trees), kTopLevel);
+  top_end_ = static_cast<std::uint32_t>(nodes_.size() - 1);
+}
+
+TokenBuffer::~TokenBuffer() {
+  // Outside a call the compiler has already freed every handle.
+  if (!host::is_available()) return;
+  std::vector<host::TokenTree> held;
+  for (Node& n : nodes_) {
+    if (auto* g = std::get_if<GroupNode>(&n); g && g->stream.handle() != 0) {
+      held.emplace_back(host::Group(g->delimiter, std::move(g->stream), g->spans));
+    }
+  }
+  // One stream of all of them, dropped at once: two round trips instead of one per handle.
+  if (!held.empty()) host::TokenStream released = host::TokenStream::from_trees(held);
+}
+
+Cursor TokenBuffer::begin() {
+  return Cursor(this, 0, top_end_);
+}
+
+void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner) {
+  for (host::TokenTree& t : trees) {
+    if (t.is_group()) {
+      host::Group& g = t.group();
+      nodes_.emplace_back(GroupNode{g.delimiter(), g.delim_span(), g.take_stream()});
+    } else if (t.is_punct()) {
+      nodes_.emplace_back(t.punct());
+    } else if (t.is_ident()) {
+      nodes_.emplace_back(t.ident());
+    } else {
+      nodes_.emplace_back(t.literal());
+    }
+  }
+  nodes_.emplace_back(EndNode{owner});
+}
+
+void TokenBuffer::enter(std::uint32_t index) {
+  if (group(index).entered) return;
+  std::vector<host::TokenTree> trees =
+      std::move(std::get<GroupNode>(nodes_[index]).stream).into_trees();
+  auto first = static_cast<std::uint32_t>(nodes_.size());
+  append(std::move(trees), index);
+  GroupNode& g = std::get<GroupNode>(nodes_[index]);
+  g.first = first;
+  g.end = static_cast<std::uint32_t>(nodes_.size() - 1);
+  g.entered = true;
+}
+
+bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
+  const GroupNode& g = group(index);
+  if (!g.entered) return false;
+  if (pos >= g.first && pos <= g.end) return true;
+  for (std::uint32_t i = g.first; i < g.end; ++i) {
+    auto* inner = std::get_if<GroupNode>(&nodes_[i]);
+    if (inner && inner->delimiter == host::Delimiter::None && contains(i, pos)) return true;
+  }
+  return false;
+}
+
+void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) {
+  Node& n = nodes_[index];
+  if (auto* p = std::get_if<host::Punct>(&n)) {
+    out.emplace_back(*p);
+  } else if (auto* id = std::get_if<host::Ident>(&n)) {
+    out.emplace_back(*id);
+  } else if (auto* lit = std::get_if<host::Literal>(&n)) {
+    out.emplace_back(*lit);
+  } else if (auto* g = std::get_if<GroupNode>(&n)) {
+    if (!g->entered) {
+      out.emplace_back(host::Group(g->delimiter, std::move(g->stream), g->spans));
+      return;
+    }
+    std::vector<host::TokenTree> children;
+    const std::uint32_t first = g->first, end = g->end;
+    const host::Delimiter delimiter = g->delimiter;
+    const host::DelimSpan spans = g->spans;
+    children.reserve(end - first);
+    for (std::uint32_t i = first; i < end; ++i) print(i, children);
+    out.emplace_back(host::Group(delimiter, host::TokenStream::from_trees(children), spans));
+  }
+}
+
+}  // namespace quarvex::syntax
