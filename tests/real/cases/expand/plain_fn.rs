@@ -1,0 +1,4 @@
+use quarvex_macros::corresponds;
+
+#[corresponds(strlen)]
+fn length() {}

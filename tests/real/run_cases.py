@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""End-to-end cases through a real rustc that loads the plug-in built for it.
+
+    run_cases.py GROUP --rustc R [--rustdoc D] --plugin P --work DIR --docs-base-url URL
+    run_cases.py GROUP --skip REASON
+
+Groups:
+  expand   each cases/expand/NAME.rs, expanded with -Zunpretty=expanded, equals the expansion
+           of NAME.expanded.rs (the same crate with the attributes written out); NAME.rs also
+           compiles without errors.
+  errors   each cases/errors/NAME.rs fails with exactly one error, whose message and primary
+           span start are given on its first line: `// error LINE:COL: MESSAGE`.
+  program  the example crate compiles, and its demo program prints cases/program/xq.stdout.
+  docs     rustdoc renders the example crate with the manual-page links and the aliases in
+           its search index.
+Exit status 77 means skipped (ctest's SKIP_RETURN_CODE)."""
+
+import argparse
+import concurrent.futures
+import difflib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CASES = os.path.join(HERE, "cases")
+EXAMPLE = os.path.join(HERE, "..", "..", "examples", "xq", "src")
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def run(cmd, env_extra=None, cwd=None):
+    env = dict(os.environ)
+    env.update(env_extra or {})
+    return subprocess.run(cmd, capture_output=True, text=True, env=env, cwd=cwd)
+
+
+class Compiler:
+    def __init__(self, args):
+        self.rustc = args.rustc
+        self.rustdoc = args.rustdoc
+        self.plugin = args.plugin
+        self.work = args.work
+        self.base_url = args.docs_base_url
+        self.plugin_dir = os.path.dirname(self.plugin)
+
+    def common(self):
+        return ["--edition", "2021", "--extern", f"quarvex_macros={self.plugin}",
+                "-L", f"dependency={self.plugin_dir}"]
+
+    def expand(self, source):
+        result = run([self.rustc, *self.common(), "--crate-type", "lib", "--crate-name", "case",
+                      "-Zunpretty=expanded", source], {"RUSTC_BOOTSTRAP": "1"})
+        if result.returncode != 0:
+            raise Failure(f"expanding {source} failed:\n{result.stderr}")
+        return result.stdout
+
+    def check(self, source, out_dir, extra=()):
+        """Compiles a library to metadata only; returns the completed process."""
+        return run([self.rustc, *self.common(), "--crate-type", "lib", "--crate-name", "case",
+                    "--emit=metadata", "--out-dir", out_dir, *extra, source])
+
+
+# Doc comments print as `///` when the compiler still holds them as comments and as
+# `#[doc = "..."]` once they went through a macro as tokens; both mean the same attribute.
+DOC_COMMENT = re.compile(r"^(\s*)//([/!])(.*)$", re.M)
+
+
+def normalise(expanded):
+    def attribute(m):
+        bang = "!" if m.group(2) == "!" else ""
+        text = m.group(3).replace("\\", "\\\\").replace('"', '\\"')
+        return f'{m.group(1)}#{bang}[doc = "{text}"]'
+    return DOC_COMMENT.sub(attribute, expanded)
+
+
+def case_names(folder, suffix=".rs", exclude=".expanded.rs"):
+    names = sorted(f[:-len(suffix)] for f in os.listdir(folder)
+                   if f.endswith(suffix) and not f.endswith(exclude))
+    if not names:
+        raise Failure(f"no cases in {folder}")
+    return names
+
+
+def expand_case(compiler, name):
+    folder = os.path.join(CASES, "expand")
+    work = os.path.join(compiler.work, name)
+    os.makedirs(work, exist_ok=True)
+    source = os.path.join(folder, name + ".rs")
+    with open(os.path.join(folder, name + ".expanded.rs")) as f:
+        expected_text = f.read().replace("@DOCS_BASE_URL@", compiler.base_url)
+    expected_source = os.path.join(work, name + ".expected.rs")
+    with open(expected_source, "w") as f:
+        f.write(expected_text)
+
+    problems = []
+    actual = normalise(compiler.expand(source))
+    expected = normalise(compiler.expand(expected_source))
+    if actual != expected:
+        diff = difflib.unified_diff(expected.splitlines(), actual.splitlines(),
+                                    "expected", "expanded", lineterm="")
+        problems.append("expansion differs:\n" + "\n".join(diff))
+    result = compiler.check(source, work)
+    if result.returncode != 0:
+        problems.append(f"does not compile:\n{result.stderr}")
+    return problems
+
+
+def errors_case(compiler, name):
+    source = os.path.join(CASES, "errors", name + ".rs")
+    with open(source) as f:
+        header = f.readline()
+    m = re.match(r"^// error (\d+):(\d+): (.*)$", header.rstrip("\n"))
+    if not m:
+        raise Failure(f"{source}: first line must be `// error LINE:COL: MESSAGE`")
+    line, column, message = int(m.group(1)), int(m.group(2)), m.group(3)
+    work = os.path.join(compiler.work, name)
+    os.makedirs(work, exist_ok=True)
+    result = compiler.check(source, work, ["--error-format=json"])
+    if result.returncode == 0:
+        return ["compiled, but should have failed"]
+    errors = []
+    for text in result.stderr.splitlines():
+        try:
+            diagnostic = json.loads(text)
+        except json.JSONDecodeError:
+            continue
+        if diagnostic.get("level") == "error" and not diagnostic["message"].startswith(
+                "aborting due to"):
+            errors.append(diagnostic)
+    if len(errors) != 1:
+        summary = "\n".join(d.get("rendered") or d["message"] for d in errors)
+        return [f"expected exactly one error, got {len(errors)}:\n{summary}"]
+    error = errors[0]
+    problems = []
+    if error["message"] != message:
+        problems.append(f"message {error['message']!r}, expected {message!r}")
+    primary = [s for s in error["spans"] if s["is_primary"]]
+    where = (primary[0]["line_start"], primary[0]["column_start"]) if primary else None
+    if where != (line, column):
+        problems.append(f"reported at {where}, expected {(line, column)}:\n{error.get('rendered')}")
+    return problems
+
+
+def run_cases(compiler, folder, function):
+    names = case_names(os.path.join(CASES, folder))
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = {name: pool.submit(function, compiler, name) for name in names}
+        for name, future in results.items():
+            try:
+                problems = future.result()
+            except Failure as e:
+                problems = [str(e)]
+            if problems:
+                failed += 1
+                print(f"FAIL {folder}/{name}")
+                for p in problems:
+                    print("  " + p.replace("\n", "\n  "))
+            else:
+                print(f"ok   {folder}/{name}")
+    if failed:
+        raise Failure(f"{failed} of {len(names)} {folder} cases failed")
+
+
+def build_example(compiler):
+    out = os.path.join(compiler.work, "out")
+    os.makedirs(out, exist_ok=True)
+    steps = [
+        [compiler.rustc, *compiler.common(), "--crate-type", "rlib", "--crate-name", "xq",
+         "--out-dir", out, os.path.join(EXAMPLE, "lib.rs")],
+        [compiler.rustc, *compiler.common(), "--crate-name", "xq_demo", "--extern",
+         f"xq={os.path.join(out, 'libxq.rlib')}", "-o", os.path.join(out, "xq-demo"),
+         os.path.join(EXAMPLE, "main.rs")],
+    ]
+    for cmd in steps:
+        result = run(cmd)
+        if result.returncode != 0:
+            raise Failure(f"{' '.join(cmd)} failed:\n{result.stderr}")
+    return out
+
+
+def group_expand(compiler):
+    run_cases(compiler, "expand", expand_case)
+
+
+def group_errors(compiler):
+    run_cases(compiler, "errors", errors_case)
+
+
+def group_program(compiler):
+    out = build_example(compiler)
+    result = run([os.path.join(out, "xq-demo")])
+    with open(os.path.join(CASES, "program", "xq.stdout")) as f:
+        expected = f.read()
+    if result.returncode != 0 or result.stdout != expected:
+        diff = difflib.unified_diff(expected.splitlines(), result.stdout.splitlines(),
+                                    "expected", "printed", lineterm="")
+        raise Failure(f"xq-demo exited {result.returncode}:\n" + "\n".join(diff))
+    print("ok   program/xq-demo")
+
+
+def group_docs(compiler):
+    if not compiler.rustdoc:
+        raise Skip(f"no rustdoc next to {compiler.rustc}")
+    doc = os.path.join(compiler.work, "doc")
+    shutil.rmtree(doc, ignore_errors=True)
+    result = run([compiler.rustdoc, *compiler.common(), "--crate-name", "xq", "-o", doc,
+                  os.path.join(EXAMPLE, "lib.rs")])
+    if result.returncode != 0:
+        raise Failure(f"rustdoc failed:\n{result.stderr}")
+
+    def page(name):
+        with open(os.path.join(doc, "xq", name), encoding="utf-8") as f:
+            return f.read()
+
+    def link(native):
+        return (f'This corresponds to <a href="{compiler.base_url}/docs/manmaster/man3/'
+                f'{native}.html"><code>{native}</code></a>.')
+
+    problems = []
+    for where, native in (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),
+                          ("struct.Text.html", "atoi"), ("struct.Text.html", "toupper")):
+        if link(native) not in page(where):
+            problems.append(f"{where} has no manual-page link for {native}")
+    # The aliases are C names that no item of the crate carries (`toupper` would match the
+    # normalised name of `to_upper`). Descriptions mention them too, so they are left out.
+    index = ""
+    for root, _dirs, files in os.walk(doc):
+        for f in files:
+            rel = os.path.relpath(os.path.join(root, f), doc)
+            if "search" in rel and "desc" not in rel and not rel.startswith("static.files"):
+                with open(os.path.join(root, f), encoding="utf-8", errors="replace") as fh:
+                    index += fh.read()
+    if not index:
+        problems.append("rustdoc wrote no search index")
+    for alias in ("getpid", "atoi", "labs", "strlen"):
+        if not re.search(rf"(?<![A-Za-z0-9_]){alias}(?![A-Za-z0-9_])", index):
+            problems.append(f"the search index lacks the alias {alias}")
+    if problems:
+        raise Failure("\n".join(problems))
+    print(f"ok   docs ({os.path.join(doc, 'xq', 'index.html')})")
+
+
+GROUPS = {"expand": group_expand, "errors": group_errors, "program": group_program,
+          "docs": group_docs}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=GROUPS)
+    parser.add_argument("--skip")
+    parser.add_argument("--rustc")
+    parser.add_argument("--rustdoc", default="")
+    parser.add_argument("--plugin")
+    parser.add_argument("--work")
+    parser.add_argument("--docs-base-url", default="https://docs.example.org")
+    args = parser.parse_args()
+    if args.skip:
+        print(f"skipped: {args.skip}")
+        sys.exit(SKIP)
+    os.makedirs(args.work, exist_ok=True)
+    try:
+        GROUPS[args.group](Compiler(args))
+    except Skip as e:
+        print(f"skipped: {e}")
+        sys.exit(SKIP)
+    except Failure as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
