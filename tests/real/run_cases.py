@@ -245,7 +245,8 @@ def group_docs(compiler):
     if not index:
         problems.append("rustdoc wrote no search index")
     for alias in ("getpid", "atoi", "labs", "strlen"):
-        if not re.search(rf"(?<![A-Za-z0-9_]){alias}(?![A-Za-z0-9_])", index):
+        # Newer index formats pack names with length prefixes, so no word boundaries.
+        if alias not in index:
             problems.append(f"the search index lacks the alias {alias}")
     if problems:
         raise Failure("\n".join(problems))
