@@ -1,0 +1,36 @@
+// A Rust lexer for test sources: text to token trees with real spans, the way the compiler
+// hands tokens to a proc macro (operators split into Puncts with their spacing, lifetimes as
+// a joint `'` plus an identifier, doc comments as `#[doc = "..."]`, comments dropped).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "simhost/tokens.h"
+
+namespace quarvex::simhost {
+
+struct LexOptions {
+  // `«` and `»` open and close a None-delimited group, so tests can write `«name»`.
+  bool invisible_groups = false;
+  // When set, every token and delimiter gets this span (the compiler's `from_str`).
+  std::optional<SpanData> override_span;
+};
+
+struct LexError {
+  std::string message;
+  SpanData span;
+};
+
+struct LexResult {
+  Stream trees;
+  std::optional<LexError> error;
+  bool ok() const { return !error.has_value(); }
+};
+
+// Lexes the text of file `file`; spans are byte ranges into `text`.
+LexResult lex(std::string_view text, std::uint32_t file, const LexOptions& options = {});
+
+}  // namespace quarvex::simhost

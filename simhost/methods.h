@@ -1,0 +1,67 @@
+// Every method the compiler's bridge serves, and how each family numbers them: the grouped
+// family (rustc 1.82, 1.85) with a (group, method) tag pair, the flat family (1.95+) with one
+// tag byte. Written from the compiler's side, independent of the client's tables.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/protocol.h"
+#include "simhost/wire_bytes.h"
+
+namespace quarvex::simhost {
+
+enum class Method : std::uint8_t {
+  FreeFunctionsDrop,
+  InjectedEnvVar,
+  TrackEnvVar,
+  TrackPath,
+  LiteralFromStr,
+  EmitDiagnostic,
+  TsDrop,
+  TsClone,
+  TsIsEmpty,
+  TsExpandExpr,
+  TsFromStr,
+  TsToString,
+  TsFromTokenTree,
+  TsConcatTrees,
+  TsConcatStreams,
+  TsIntoTrees,
+  SourceFileDrop,
+  SourceFileClone,
+  SourceFileEq,
+  SourceFilePath,
+  SourceFileIsReal,
+  SpanDebug,
+  SpanSourceFile,
+  SpanParent,
+  SpanSource,
+  SpanByteRange,
+  SpanStart,
+  SpanEnd,
+  SpanLine,
+  SpanColumn,
+  SpanFile,
+  SpanLocalFile,
+  SpanJoin,
+  SpanSubspan,
+  SpanResolvedAt,
+  SpanSourceText,
+  SpanSaveSpan,
+  SpanRecoverProcMacroSpan,
+  SymbolNormalizeAndValidateIdent,
+};
+
+const char* method_name(Method method);
+
+// Reads the method tag at the start of a request; nullopt (with a description in `error`)
+// for a tag the family does not know.
+std::optional<Method> read_method(host::Family family, ByteReader& in, std::string& error);
+
+// The tag bytes of a method in a family (tests build requests with them); empty when the
+// family has no such method.
+std::string method_tag(host::Family family, Method method);
+
+}  // namespace quarvex::simhost

@@ -1,0 +1,120 @@
+// The compiler's side of the bridge for one expansion: the handle stores, the dispatch of
+// every request in either family, and the record of everything a real compiler would have
+// aborted or ICEd on (faults). Replies follow the compiler's encoding byte for byte.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/abi.h"
+#include "host/protocol.h"
+#include "simhost/handle_store.h"
+#include "simhost/methods.h"
+#include "simhost/source_map.h"
+#include "simhost/tokens.h"
+#include "simhost/wire_bytes.h"
+
+namespace quarvex::simhost {
+
+struct BridgeStats {
+  int round_trips = 0;
+  std::size_t request_bytes = 0;
+  std::size_t reply_bytes = 0;
+};
+
+// The counters the handle stores draw from. The grouped family has four, the flat one two
+// (`free_functions` and `source_file` stay null).
+struct HandleCounterRefs {
+  std::atomic<std::uint32_t>* free_functions = nullptr;
+  std::atomic<std::uint32_t>* token_stream = nullptr;
+  std::atomic<std::uint32_t>* source_file = nullptr;
+  std::atomic<std::uint32_t>* span = nullptr;
+};
+
+// A diagnostic the compiler would print: sent by the client, or the compiler's own parse
+// error of a `from_str` text.
+struct HostDiagnostic {
+  enum class Level : std::uint8_t { Error, Warning, Note, Help };
+  Level level = Level::Error;
+  std::string message;
+  std::vector<SpanData> spans;
+  std::vector<HostDiagnostic> children;
+};
+
+struct ContextSpans {
+  SpanData def_site, call_site, mixed_site;
+};
+
+class Server {
+ public:
+  Server(host::Family family, HandleCounterRefs counters, const SourceMap& sources,
+         ContextSpans context);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // The 20-byte call message of an attribute: the three context spans, then the argument and
+  // the item stream (always real handles, also when empty).
+  std::vector<std::uint8_t> call_message(Stream args, Stream item);
+
+  // The dispatch channel: the compiler's side of `Closure::call`.
+  abi::Closure closure();
+  // Reads the request in `request`, writes the reply into the same buffer (grown through its
+  // own `reserve`) and returns it.
+  abi::Buffer dispatch(abi::Buffer request);
+  // Serves one request given as bytes and returns the reply bytes (counted like dispatch).
+  std::vector<std::uint8_t> serve(std::span<const std::uint8_t> request);
+
+  // Direct access for the harness and for tests.
+  std::uint32_t add_stream(Stream stream);
+  std::optional<Stream> take_stream(std::uint32_t handle) { return streams_.take(handle); }
+  const Stream* find_stream(std::uint32_t handle) const { return streams_.find(handle); }
+  std::uint32_t intern_span(const SpanData& span);
+  const SpanData* find_span(std::uint32_t handle) const { return spans_.find(handle); }
+  std::size_t live_streams() const { return streams_.size(); }
+
+  // A protocol fault: something a real compiler would abort, ICE or panic on.
+  void fault(std::string message);
+  const std::vector<std::string>& faults() const { return faults_; }
+  const BridgeStats& stats() const { return stats_; }
+  const std::vector<HostDiagnostic>& diagnostics() const { return diagnostics_; }
+  host::Family family() const { return family_; }
+  const SourceMap& sources() const { return sources_; }
+  const ContextSpans& context() const { return context_; }
+
+ private:
+  // Per-request decoding state: reads the arguments, consuming owned handles as the
+  // compiler does, and fails sticky.
+  class Args;
+
+  void serve_method(Method method, ByteReader& in, ByteWriter& out);
+  void encode_tree(ByteWriter& out, Tree tree);
+  void encode_span(ByteWriter& out, const SpanData& span);
+  void encode_literal(ByteWriter& out, const Tree& literal);
+  std::uint32_t alloc_stream(Stream stream);
+  // Reads two or three arguments given in declaration order; the grouped family writes
+  // them last first.
+  void in_order(const std::function<void()>& a, const std::function<void()>& b);
+  void in_order(const std::function<void()>& a, const std::function<void()>& b,
+                const std::function<void()>& c);
+
+  host::Family family_;
+  HandleCounterRefs counters_;
+  const SourceMap& sources_;
+  ContextSpans context_;
+  OwnedStore<Stream> streams_;
+  OwnedStore<std::uint32_t> source_files_;  // the file id behind a SourceFile handle
+  OwnedStore<int> free_functions_;          // never handed out
+  SpanStore spans_;
+  std::vector<SpanData> saved_spans_;
+  std::vector<std::string> faults_;
+  std::vector<HostDiagnostic> diagnostics_;
+  BridgeStats stats_;
+  const char* current_method_ = "call message";
+};
+
+}  // namespace quarvex::simhost

@@ -1,0 +1,111 @@
+// The simulated compiler: a stand-in for rustc that every test, benchmark and tool uses. It
+// lexes Rust source, calls a run function over the bridge exactly as the compiler does (both
+// bridge families, buffers, handle counters, declarations tables), and reports the result
+// together with every protocol fault a real compiler would abort or ICE on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/abi.h"
+#include "host/protocol.h"
+#include "host/token_model.h"
+#include "simhost/compile_errors.h"
+#include "simhost/server.h"
+#include "simhost/source_map.h"
+
+namespace quarvex::simhost {
+
+struct Expansion {
+  enum class Reply { Ok, OkNone, PanicWithText, PanicWithoutText } reply = Reply::OkNone;
+  std::string panic_text;
+  std::string output;                // printed result stream (empty for OkNone and failures)
+  std::vector<CompileError> errors;  // the result read as `::core::compile_error!{"..."}` calls
+  std::string output_dump;           // one line per tree with spans, see dump_stream
+  std::vector<std::string> faults;   // protocol faults found during the expansion
+  BridgeStats stats;
+  // Diagnostics the compiler would print (`emit_diagnostic`, a grouped `from_str` parse
+  // error), as "error: message @line:col-line:col".
+  std::vector<std::string> diagnostics;
+  // Streams the client left undropped, besides the result (the compiler frees them silently).
+  std::size_t live_streams_at_end = 0;
+  // Set when the test source itself could not be used (a lexing error, no attribute); also
+  // listed in `faults` so that it cannot pass unnoticed.
+  std::string source_error;
+};
+
+struct Options {
+  bool invisible_groups = false;   // `«...»` in sources are None-delimited groups
+  bool force_show_panics = false;  // the BridgeConfig flag (rustc's -Zproc-macro-backtrace)
+};
+
+// How the first word of a declarations table's Client record is read: rustc 1.82 calls it as
+// a function returning the counters, 1.85 and later take it as the counters' address.
+enum class ClientRecord { CountersGetter, CountersAddress };
+
+class SimHost {
+ public:
+  explicit SimHost(host::Family family, Options options = {});
+  SimHost(const SimHost&) = delete;
+  SimHost& operator=(const SimHost&) = delete;
+
+  // Expands the one item in `source` annotated with `#[corresponds...]`: as rustc does, the
+  // attribute is removed, its argument tokens (between the parentheses; empty when there are
+  // none) are the first stream, the rest of the item with its other attributes the second;
+  // the call site is the span of the whole attribute `#[corresponds(...)]`.
+  Expansion expand(std::string_view source);
+  // The two streams as separate source texts (files "<args>" and "<item>"); the call site is
+  // an empty span at line 1, column 1 of a pseudo file "<call site>".
+  Expansion expand_streams(std::string_view args, std::string_view item);
+
+  // Where calls go. By default the library's own run function for the family
+  // (`quarvex_run_grouped` / `quarvex_run_flat`) with this host's own handle counters.
+  void use_run_function(abi::RunFunction run);
+  // The compiler's way: entry 0 of `table` must be the attribute "corresponds"; its Client
+  // record gives the counters (read as `record` says, at the start of every expansion) and
+  // the run function. The table must outlive the host.
+  void use_declarations(const abi::ProcMacroSlice* table, ClientRecord record);
+
+  // Runs `body` as the attribute function inside a call through the library's run machinery
+  // (`quarvex::run_macro`), so the token model is live inside it. What it returns is the
+  // result; a panic in it becomes the failure reply.
+  using MacroBody =
+      std::function<host::TokenStream(host::TokenStream args, host::TokenStream item)>;
+  Expansion with_call(std::string_view args, std::string_view item, const MacroBody& body);
+  // Shorthand: runs `body` inside a call on empty streams and answers the item.
+  Expansion with_call(const std::function<void()>& body);
+
+  // Lowest level: `run` gets the BridgeConfig of a call (call message for the two lexed
+  // streams, the dispatch closure) and returns the final reply buffer, as a run function
+  // does; it may send raw requests through `config.dispatch`.
+  using RawRun = std::function<abi::Buffer(abi::BridgeConfig)>;
+  Expansion call_raw(std::string_view args, std::string_view item, const RawRun& run);
+
+  host::Family family() const { return family_; }
+  const SourceMap& sources() const { return sources_; }
+
+ private:
+  struct Invocation {
+    Stream args, item;
+    SpanData call_site;
+  };
+  Expansion call(Invocation invocation, const RawRun* run_override);
+  bool lex_source(std::string name, std::string_view text, Stream& out, Expansion& failure);
+  bool lex_streams(std::string_view args, std::string_view item, Invocation& out,
+                   Expansion& failure);
+
+  host::Family family_;
+  Options options_;
+  SourceMap sources_;
+  abi::RunFunction run_;
+  const abi::ProcMacroSlice* table_ = nullptr;
+  ClientRecord record_ = ClientRecord::CountersAddress;
+  abi::GroupedHandleCounters grouped_counters_{1, 1, 1, 1};
+  abi::FlatHandleCounters flat_counters_{1, 1};
+};
+
+}  // namespace quarvex::simhost
