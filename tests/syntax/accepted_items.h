@@ -1,0 +1,56 @@
+// Items that must parse as functions; shared by the printing test and the rustc check.
+#pragma once
+
+namespace quarvex::syntax {
+
+struct AcceptedItem {
+  const char* args;
+  const char* item;
+  bool invisible_groups = false;
+};
+
+inline const AcceptedItem kAcceptedItems[] = {
+    {"xq_open", "fn f() {}"},
+    {"r#type", "pub fn f() {}"},
+    {"union", "fn f() {}"},
+    {"«xq_open»", "fn f() {}", true},
+    {"xq_open", "fn f<T: Clone>(x: &T, y: Vec<u8>) -> Option<T> where T: Default { None }"},
+    {"xq_open", "/// Opens it.\n/// Really.\n#[inline]\n#[allow(unused, dead_code)]\nfn f() {}"},
+    {"xq_open",
+     "#[doc = \"x\"] #[cfg_attr(test, inline)] #[must_use = \"why\"] fn f() -> u8 { 1 }"},
+    {"xq_open", "fn f() {\n    #![allow(unused)]\n    //! Inner doc.\n    let x = 1;\n}"},
+    {"xq_open", "pub(crate) const unsafe extern \"C\" fn f(p: *const u8, n: usize) -> i32 { 0 }"},
+    {"xq_open", "pub(self) async fn f() {}"},
+    {"xq_open", "pub(super) unsafe fn f() {}"},
+    {"xq_open", "pub(in crate::a) extern fn f() {}"},
+    {"xq_open", "extern \"system\" fn f() {}"},
+    {"xq_open", "fn m(&self) -> &str { &self.name }"},
+    {"xq_open", "fn m(&mut self, v: u8) { self.v = v; }"},
+    {"xq_open", "fn m(&'a mut self) {}"},
+    {"xq_open", "fn m(self: Box<Self>) {}"},
+    {"xq_open", "fn m(mut self, other: Self) -> Self { self }"},
+    {"xq_open", "fn m(self: &std::rc::Rc<Self>, x: u8,) {}"},
+    {"xq_open",
+     "fn f<'a, 'b: 'a, T: ?Sized + Iterator<Item = u8> + 'a, const N: usize>(x: &'a T, a: [u8; "
+     "N]) where for<'c> &'c T: Send, 'b: 'a, {}"},
+    {"xq_open", "fn f<T = u8, const N: usize = 3,>() {}"},
+    {"xq_open", "fn f(_: u8, (a, b): (u8, u16), [c, ..]: [u8; 4], S { x, .. }: S) {}"},
+    {"xq_open", "fn f(mut x: u8, ref y: u8, T(z): T, &w: &u8) {}"},
+    {"xq_open", "fn f(f: fn(u8) -> u8, g: &dyn Fn(&str) -> String, h: impl FnOnce() + Send) {}"},
+    {"xq_open", "fn f(x: <T as Trait>::Assoc, y: ::std::vec::Vec<u8>, z: crate::a::B<'static>) {}"},
+    {"xq_open", "fn f(x: (), y: (u8,), z: !, w: _, v: *mut u8) {}"},
+    {"xq_open", "fn f() -> impl Iterator<Item = u8> + 'static { 0..1 }"},
+    {"xq_open", "fn f() -> Box<dyn std::error::Error + Send + Sync> { todo!() }"},
+    {"xq_open", "fn f() -> Result<(), String> { Ok(()) }"},
+    {"xq_open", "fn f() { m! { = > @ $x } ; [ 1, 2 ] . iter ( ) ; 'a: loop { break 'a; } }"},
+    {"xq_open", "fn f() { if a { b } else if c { d } else { e } match x { _ => {} } }"},
+    {"xq_open", "fn f() -> i32 { let s = \"text\"; r#\"raw\"#.len() as i32 + 1_000i32 - 0x1f }"},
+    {"xq_open", "«pub» fn f() {}", true},
+    {"xq_open", "«» fn f() {}", true},
+    {"xq_open", "fn f() -> «u8» { 1 }", true},
+    {"xq_open", "«#[inline]» fn f() {}", true},
+    {"xq_open", "unsafe extern \"C\" fn f(x: i32, ...) {}"},
+    {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},
+};
+
+}  // namespace quarvex::syntax
