@@ -36,29 +36,26 @@ bool is_plain_ident(const Tree& tree) {
   return tree.kind == Tree::Kind::Ident && !is_keyword(tree);
 }
 
+// The tree `n` places before `i`, or one that matches no test here.
+const Tree& before(const Stream& s, std::size_t i, std::size_t n) {
+  static const Tree kNothing;  // a Punct without a character
+  return i >= n ? s[i - n] : kNothing;
+}
+
 // The group at `i` holds tokens that are not items: an attribute's content, a macro
 // invocation's input, or a macro definition's rules.
 bool holds_no_items(const Stream& s, std::size_t i) {
-  const Tree* before[3] = {i >= 1 ? &s[i - 1] : nullptr, i >= 2 ? &s[i - 2] : nullptr,
-                           i >= 3 ? &s[i - 3] : nullptr};
-  auto at = [&](int n) -> const Tree* { return before[n]; };
-  // `#[...]`, `#![...]`
-  if (is_group(s[i], Delimiter::Bracket) && at(0) != nullptr &&
-      (at(0)->is_punct('#') || (at(0)->is_punct('!') && at(1) != nullptr && at(1)->is_punct('#'))))
-    return true;
-  // `path!(...)`, `path! { ... }`, `path![...]`
-  if (at(0) != nullptr && at(0)->is_punct('!') && at(1) != nullptr && is_plain_ident(*at(1)))
-    return true;
-  // `macro_rules! name { ... }`
-  if (at(0) != nullptr && at(0)->kind == Tree::Kind::Ident && at(1) != nullptr &&
-      at(1)->is_punct('!') && at(2) != nullptr && at(2)->is_ident("macro_rules"))
-    return true;
-  // `macro name(...) { ... }` and `macro name { ... }`
-  for (int n = 1; n < 3; ++n) {
-    if (at(n) != nullptr && at(n)->is_ident("macro") && at(n - 1)->kind == Tree::Kind::Ident)
-      return true;
-  }
-  return false;
+  const Tree& b1 = before(s, i, 1);
+  const Tree& b2 = before(s, i, 2);
+  const Tree& b3 = before(s, i, 3);
+  bool attribute = is_group(s[i], Delimiter::Bracket) &&
+                   (b1.is_punct('#') || (b1.is_punct('!') && b2.is_punct('#')));
+  bool invocation = b1.is_punct('!') && is_plain_ident(b2);  // `path!(...)`, `path! { ... }`
+  bool rules = b1.kind == Tree::Kind::Ident && b2.is_punct('!') && b3.is_ident("macro_rules");
+  bool macro = (b2.is_ident("macro") && b1.kind == Tree::Kind::Ident) ||
+               (b3.is_ident("macro") && b2.kind == Tree::Kind::Ident &&
+                is_group(b1, Delimiter::Parenthesis));  // `macro m { ... }`, `macro m(...) {...}`
+  return attribute || invocation || rules || macro;
 }
 
 // Index of the body of the function whose name is at `name`, or 0 when the signature ends in

@@ -57,7 +57,8 @@ TEST(FunctionScanner, FindsFunctionsWhereItemsStandAndNowhereElse) {
        {"ptr"}},
       {"macro definitions and invocations hold no items",
        "macro_rules! m { ($n:ident) => { fn $n() {} }; } m! { fn x() {} } "
-       "std::thread_local!(static K: u8 = { fn y() {} 0 }); vec![{ fn z() {} }];",
+       "std::thread_local!(static K: u8 = { fn y() {} 0 }); vec![{ fn z() {} }]; "
+       "macro m($x:expr) { fn k() {} } macro n { () => { fn l() {} } }",
        {}},
       {"attribute content holds no items",
        "#[doc = r#\"fn hidden() {}\"#] #[x(fn y() {})] fn a() {}",
