@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <sched.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "host/token_model.h"
 
@@ -36,12 +36,14 @@ void default_reporter(const PanicReport& report) {
 
 // Process-wide because the filter is: installed once, never removed.
 constinit std::atomic<PanicReporter> g_reporter{&default_reporter};
-constinit std::atomic<bool> g_filter_installed{false};
+// The once-guard of the filter: not installed, being installed, installed. A plain atomic
+// rather than std::call_once, which would bring a static initialiser into the plug-in.
+enum FilterState : int { kNotInstalled, kInstalling, kInstalled };
+constinit std::atomic<int> g_filter_state{kNotInstalled};
 constinit std::atomic<bool> g_show_panics{false};
-std::once_flag g_filter_once;
 
 void report(const Panic& panic, std::source_location where, bool can_unwind) {
-  if (g_filter_installed.load(std::memory_order_acquire)) {
+  if (g_filter_state.load(std::memory_order_acquire) == kInstalled) {
     // During a call the compiler shows the failure itself; stay quiet unless asked.
     bool pass =
         g_show_panics.load(std::memory_order_relaxed) || !host::is_available() || !can_unwind;
@@ -82,13 +84,15 @@ void panic_nounwind(const char* static_text, std::source_location where) {
 }
 
 bool install_panic_filter(bool show_panics) {
-  bool installed_here = false;
-  std::call_once(g_filter_once, [&] {
+  int expected = kNotInstalled;
+  if (g_filter_state.compare_exchange_strong(expected, kInstalling, std::memory_order_acq_rel)) {
     g_show_panics.store(show_panics, std::memory_order_relaxed);
-    g_filter_installed.store(true, std::memory_order_release);
-    installed_here = true;
-  });
-  return installed_here;
+    g_filter_state.store(kInstalled, std::memory_order_release);
+    return true;
+  }
+  // A concurrent first call is installing it: its flag wins, and this call waits for it.
+  while (g_filter_state.load(std::memory_order_acquire) != kInstalled) sched_yield();
+  return false;
 }
 
 PanicReporter set_panic_reporter(PanicReporter reporter) {
