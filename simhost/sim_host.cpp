@@ -1,6 +1,7 @@
 #include "simhost/sim_host.h"
 
 #include <cstring>
+#include <thread>
 
 #include "simhost/attribute_source.h"
 #include "simhost/lexer.h"
@@ -101,6 +102,8 @@ bool SimHost::lex_source(std::string name, std::string_view text, Stream& out, E
     SpanInfo at = sources_.info(lexed.error->span);
     failure.source_error = sources_.name(file) + ":" + std::to_string(at.start.line) + ":" +
                            std::to_string(at.start.column) + ": " + lexed.error->message;
+    failure.source_error_message = lexed.error->message;
+    failure.source_error_span = at;
     failure.faults.push_back("source: " + failure.source_error);
     return false;
   }
@@ -108,13 +111,21 @@ bool SimHost::lex_source(std::string name, std::string_view text, Stream& out, E
   return true;
 }
 
-Expansion SimHost::expand(std::string_view source) {
+Expansion SimHost::expand(std::string_view source, std::string_view file_name) {
   Expansion failure;
   Stream trees;
-  if (!lex_source("source.rs", source, trees, failure)) return failure;
+  if (!last_trees_.empty() && source == last_source_ && file_name == last_name_) {
+    trees = last_trees_;
+  } else {
+    if (!lex_source(std::string(file_name), source, trees, failure)) return failure;
+    last_source_ = source;
+    last_name_ = file_name;
+    last_trees_ = trees;
+  }
   std::variant<AttributeInvocation, std::string> split = split_attribute(std::move(trees));
   if (std::string* error = std::get_if<std::string>(&split)) {
     failure.source_error = *error;
+    failure.source_error_message = *error;
     failure.faults.push_back("source: " + *error);
     return failure;
   }
@@ -163,6 +174,16 @@ Expansion SimHost::with_call(const std::function<void()>& body) {
     body();
     return item;
   });
+}
+
+abi::Buffer SimHost::run_call(const RawRun* run_override, abi::RunFunction run,
+                              abi::BridgeConfig config) const {
+  auto call = [&] { return run_override != nullptr ? (*run_override)(config) : run(config); };
+  if (!options_.cross_thread) return call();
+  abi::Buffer reply{};
+  std::thread worker([&] { reply = call(); });
+  worker.join();
+  return reply;
 }
 
 Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
@@ -227,7 +248,7 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
   std::uint64_t owner = sim_buffers::new_owner();
   abi::BridgeConfig config{sim_buffers::make(owner, message), server.closure(),
                            options_.force_show_panics};
-  abi::Buffer reply = run_override != nullptr ? (*run_override)(config) : run(config);
+  abi::Buffer reply = run_call(run_override, run, config);
 
   std::vector<std::string> harness_faults;
   std::optional<FinalReply> final_reply;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,19 @@ struct Expansion {
   // Streams the client left undropped, besides the result (the compiler frees them silently).
   std::size_t live_streams_at_end = 0;
   // Set when the test source itself could not be used (a lexing error, no attribute); also
-  // listed in `faults` so that it cannot pass unnoticed.
+  // listed in `faults` so that it cannot pass unnoticed. `source_error` reads
+  // "FILE:LINE:COLUMN: message" when there is a position; the parts are kept apart too.
   std::string source_error;
+  std::string source_error_message;
+  std::optional<SpanInfo> source_error_span;
 };
 
 struct Options {
   bool invisible_groups = false;   // `«...»` in sources are None-delimited groups
   bool force_show_panics = false;  // the BridgeConfig flag (rustc's -Zproc-macro-backtrace)
+  // Calls the run function on a new thread per expansion, as rustc's cross-thread execution
+  // strategy does (the dispatch closure is then called from that thread).
+  bool cross_thread = false;
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 calls it as
@@ -57,7 +64,8 @@ class SimHost {
   // attribute is removed, its argument tokens (between the parentheses; empty when there are
   // none) are the first stream, the rest of the item with its other attributes the second;
   // the call site is the span of the whole attribute `#[corresponds(...)]`.
-  Expansion expand(std::string_view source);
+  // `file_name` names the source in spans and messages.
+  Expansion expand(std::string_view source, std::string_view file_name = "source.rs");
   // The two streams as separate source texts (files "<args>" and "<item>"); the call site is
   // an empty span at line 1, column 1 of a pseudo file "<call site>".
   Expansion expand_streams(std::string_view args, std::string_view item);
@@ -95,12 +103,18 @@ class SimHost {
   };
   Expansion call(Invocation invocation, const RawRun* run_override);
   bool lex_source(std::string name, std::string_view text, Stream& out, Expansion& failure);
+  abi::Buffer run_call(const RawRun* run_override, abi::RunFunction run,
+                       abi::BridgeConfig config) const;
   bool lex_streams(std::string_view args, std::string_view item, Invocation& out,
                    Expansion& failure);
 
   host::Family family_;
   Options options_;
   SourceMap sources_;
+  // The last source given to `expand`, kept lexed: expanding the same text again (a
+  // benchmark loop) neither lexes again nor grows the source map.
+  std::string last_source_, last_name_;
+  Stream last_trees_;
   abi::RunFunction run_;
   const abi::ProcMacroSlice* table_ = nullptr;
   ClientRecord record_ = ClientRecord::CountersAddress;

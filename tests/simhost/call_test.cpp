@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "simhost/sim_host.h"
 #include "tests/simhost/raw_client.h"
@@ -210,6 +211,21 @@ TEST(Call, ShowPanicsFlagReachesTheRunFunction) {
       return RawClient(config).reply("00 01");
     });
   }
+}
+
+TEST(Call, CrossThreadRunsTheCallOnAnotherThread) {
+  SimHost host(kFlat, Options{.cross_thread = true});
+  std::thread::id caller = std::this_thread::get_id();
+  std::thread::id runner;
+  Expansion raw = host.call_raw("", "", [&](abi::BridgeConfig config) {
+    runner = std::this_thread::get_id();
+    return RawClient(config).reply("00 01");
+  });
+  EXPECT_TRUE(raw.faults.empty());
+  EXPECT_NE(runner, caller);
+  Expansion library = host.expand("#[corresponds(xq_open)] fn f() {}");
+  EXPECT_TRUE(library.faults.empty());
+  EXPECT_EQ(library.reply, Expansion::Reply::Ok);
 }
 
 // A run function reachable through a declarations table: answers the item unchanged.

@@ -109,6 +109,19 @@ TEST(Expand, TheAttributeIsTakenOutOfTheItem) {
   }
 }
 
+TEST(Expand, RepeatingASourceGivesTheSameResultWithoutLexingAgain) {
+  SimHost host(host::Family::Flat);
+  Expansion first = host.expand("#[corresponds(xq_open)] fn f() {}");
+  std::size_t files = host.sources().file_count();
+  Expansion second = host.expand("#[corresponds(xq_open)] fn f() {}");
+  EXPECT_EQ(host.sources().file_count(), files);
+  EXPECT_EQ(second.output, first.output);
+  EXPECT_EQ(second.output_dump, first.output_dump);
+  EXPECT_EQ(second.stats.round_trips, first.stats.round_trips);
+  host.expand("#[corresponds(xq_close)] fn f() {}");
+  EXPECT_EQ(host.sources().file_count(), files + 1);
+}
+
 TEST(Expand, SourcesThatCannotBeExpandedSaySo) {
   struct Case {
     const char* source;
