@@ -39,7 +39,7 @@ Server::Server(host::Family family, HandleCounterRefs counters, const SourceMap&
   }
 }
 
-void Server::fault(std::string message) {
+void Server::fault(const std::string& message) {
   faults_.push_back(std::string(current_method_) + ": " + message);
 }
 

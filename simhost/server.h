@@ -78,7 +78,7 @@ class Server {
   std::size_t live_streams() const { return streams_.size(); }
 
   // A protocol fault: something a real compiler would abort, ICE or panic on.
-  void fault(std::string message);
+  void fault(const std::string& message);
   const std::vector<std::string>& faults() const { return faults_; }
   const BridgeStats& stats() const { return stats_; }
   const std::vector<HostDiagnostic>& diagnostics() const { return diagnostics_; }

@@ -39,6 +39,13 @@ int report(const simhost::Expansion& e, const std::string& file, bool json, std:
     err << "quarvex-expand: " << file << ": " << e.source_error_message << "\n";
     return kBadInput;
   }
+  // Diagnostics the compiler would print beside the expansion; an error among them fails the
+  // build even when the expansion itself succeeded.
+  bool failed_build = false;
+  for (const std::string& diagnostic : e.diagnostics) {
+    err << diagnostic << "\n";
+    failed_build = failed_build || diagnostic.starts_with("error:");
+  }
   if (!e.faults.empty()) {
     err << "quarvex-expand: the plug-in broke the bridge protocol (a real compiler would "
            "abort or report an internal error):\n";
@@ -68,11 +75,12 @@ int report(const simhost::Expansion& e, const std::string& file, bool json, std:
     return report_error(first.message, first.first, first.last, file, json, out);
   }
   if (json) {
-    out << "{\"ok\":true,\"output\":" << json_string(e.output) << "}\n";
+    out << "{\"ok\":" << (failed_build ? "false" : "true")
+        << ",\"output\":" << json_string(e.output) << "}\n";
   } else {
     out << e.output << "\n";
   }
-  return kExpanded;
+  return failed_build ? kExpansionError : kExpanded;
 }
 
 }  // namespace quarvex::expand_tool
