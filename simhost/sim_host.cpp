@@ -224,6 +224,10 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
           "the handle counters are not in writable memory (a getter read as the "
           "counters' address?)");
     }
+  } else if (run == nullptr && run_override == nullptr) {
+    result.faults.push_back("no run function to call");
+    result.reply = Expansion::Reply::PanicWithoutText;
+    return result;
   } else if (family_ == host::Family::Grouped) {
     counter_record = &grouped_counters_;
   } else {
