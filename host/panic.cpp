@@ -28,9 +28,8 @@ void default_reporter(const PanicReport& report) {
   const char* message = report.panic.payload() == Panic::Payload::NoText
                             ? "Box<dyn Any>"
                             : report.panic.text().c_str();
-  std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name, report.where.file_name(),
-               static_cast<unsigned>(report.where.line()),
-               static_cast<unsigned>(report.where.column()), message);
+  std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name, report.where.file,
+               report.where.line, report.where.column, message);
   std::fflush(stderr);
 }
 
@@ -42,7 +41,7 @@ enum FilterState : int { kNotInstalled, kInstalling, kInstalled };
 constinit std::atomic<int> g_filter_state{kNotInstalled};
 constinit std::atomic<bool> g_show_panics{false};
 
-void report(const Panic& panic, std::source_location where, bool can_unwind) {
+void report(const Panic& panic, PanicLocation where, bool can_unwind) {
   if (g_filter_state.load(std::memory_order_acquire) == kInstalled) {
     // During a call the compiler shows the failure itself; stay quiet unless asked.
     bool pass =
@@ -52,7 +51,7 @@ void report(const Panic& panic, std::source_location where, bool can_unwind) {
   g_reporter.load(std::memory_order_acquire)(PanicReport{panic, where, can_unwind});
 }
 
-[[noreturn]] void raise(Panic panic, std::source_location where) {
+[[noreturn]] void raise(Panic panic, PanicLocation where) {
   // A panic while another one unwinds cannot unwind itself.
   bool can_unwind = std::uncaught_exceptions() == 0;
   report(panic, where, can_unwind);
@@ -62,15 +61,15 @@ void report(const Panic& panic, std::source_location where, bool can_unwind) {
 
 }  // namespace
 
-void panic(const char* static_text, std::source_location where) {
+void panic(const char* static_text, PanicLocation where) {
   raise(Panic::with_static(static_text), where);
 }
 
-void panic(std::string owned_text, std::source_location where) {
+void panic(std::string owned_text, PanicLocation where) {
   raise(Panic::with_owned(std::move(owned_text)), where);
 }
 
-void panic_without_text(std::source_location where) {
+void panic_without_text(PanicLocation where) {
   raise(Panic::without_text(), where);
 }
 
@@ -78,7 +77,7 @@ void raise_host_failure(Panic panic) {
   throw panic;
 }
 
-void panic_nounwind(const char* static_text, std::source_location where) {
+void panic_nounwind(const char* static_text, PanicLocation where) {
   report(Panic::with_static(static_text), where, /*can_unwind=*/false);
   std::abort();
 }

@@ -1,11 +1,30 @@
 // The library's one failure that unwinds: a panic, caught only at the run function.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace quarvex {
+
+// Where a panic was raised. Built from the compiler builtins rather than std::source_location,
+// which clang-based tools of this toolchain cannot read.
+#if defined(__has_builtin) && __has_builtin(__builtin_COLUMN)
+#define QUARVEX_BUILTIN_COLUMN() __builtin_COLUMN()
+#else
+#define QUARVEX_BUILTIN_COLUMN() 1u
+#endif
+
+struct PanicLocation {
+  const char* file;
+  unsigned line;
+  unsigned column;
+
+  static constexpr PanicLocation current(const char* file = __builtin_FILE(),
+                                         unsigned line = __builtin_LINE(),
+                                         unsigned column = QUARVEX_BUILTIN_COLUMN()) {
+    return {file, line, column};
+  }
+};
 
 // What a panic carries: a static text, an owned text, or nothing.
 class Panic {
@@ -26,24 +45,22 @@ class Panic {
 };
 
 // Raises a panic: reports it (through the panic report filter) and unwinds.
-[[noreturn]] void panic(const char* static_text,
-                        std::source_location where = std::source_location::current());
-[[noreturn]] void panic(std::string owned_text,
-                        std::source_location where = std::source_location::current());
-[[noreturn]] void panic_without_text(std::source_location where = std::source_location::current());
+[[noreturn]] void panic(const char* static_text, PanicLocation where = PanicLocation::current());
+[[noreturn]] void panic(std::string owned_text, PanicLocation where = PanicLocation::current());
+[[noreturn]] void panic_without_text(PanicLocation where = PanicLocation::current());
 
 // Raises the panic that stands for a failed host operation: never reported, only unwound.
 [[noreturn]] void raise_host_failure(Panic panic);
 
 // A panic that cannot unwind: the report always goes through, then the process aborts.
 [[noreturn]] void panic_nounwind(const char* static_text,
-                                 std::source_location where = std::source_location::current());
+                                 PanicLocation where = PanicLocation::current());
 
 // Reporting: a reporter gets every panic raised through `panic`. The default one writes a
 // report like the Rust runtime's to standard error.
 struct PanicReport {
   const Panic& panic;
-  std::source_location where;
+  PanicLocation where;
   bool can_unwind;
 };
 using PanicReporter = void (*)(const PanicReport&);

@@ -14,7 +14,7 @@ class TextArena {
   std::string_view copy(std::string_view text);
 
  private:
-  static constexpr std::size_t kChunk = 16 * 1024;
+  static constexpr std::size_t kChunk = std::size_t{16} * 1024;
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* next_ = nullptr;
   std::size_t left_ = 0;
