@@ -88,6 +88,15 @@ std::optional<Cursor> Cursor::skip() const {
   return c.next_sibling();
 }
 
+host::Span Cursor::span_of_node() const {
+  const Node& n = node();
+  if (auto* g = std::get_if<GroupNode>(&n)) return g->spans.entire;
+  if (auto* p = std::get_if<host::Punct>(&n)) return p->span();
+  if (auto* id = std::get_if<host::Ident>(&n)) return id->span();
+  if (auto* lit = std::get_if<host::Literal>(&n)) return lit->span();
+  return host::Span::call_site();
+}
+
 host::Span Cursor::span() const {
   const Node& n = node();
   if (auto* g = std::get_if<GroupNode>(&n)) return g->spans.entire;
@@ -102,6 +111,18 @@ host::Span Cursor::span() const {
 host::Span Cursor::open_span() const {
   if (auto* g = std::get_if<GroupNode>(&node())) return g->spans.open;
   return span();
+}
+
+host::Span Cursor::prev_span() const {
+  if (pos_ > 0 && !std::holds_alternative<EndNode>(buffer_->node(pos_ - 1))) {
+    return Cursor(buffer_, pos_ - 1, pos_ - 1).span_of_node();
+  }
+  // The first of its level: the level's end node names the group around it.
+  std::uint32_t end = pos_;
+  while (!std::holds_alternative<EndNode>(buffer_->node(end))) ++end;
+  std::uint32_t group = std::get<EndNode>(buffer_->node(end)).group;
+  if (group == kTopLevel) return span();
+  return buffer_->group(group).spans.entire;
 }
 
 host::Delimiter Cursor::scope_delimiter() const {

@@ -66,11 +66,15 @@ class Cursor {
   host::Span span() const;
   // Like `span`, but a group gives its opening delimiter.
   host::Span open_span() const;
+  // The span of the tree before the position (a group: its whole span); at the start of a
+  // group, that group's span.
+  host::Span prev_span() const;
   // The delimiter of the group whose contents this cursor reads (None at the top level).
   host::Delimiter scope_delimiter() const;
 
  private:
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
+  host::Span span_of_node() const;
 
   TokenBuffer* buffer_;
   std::uint32_t pos_;

@@ -108,25 +108,61 @@ Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete);
 // ---- expressions.cpp
 struct ExprShape {
   enum class Kind : std::uint8_t {
-    Block,  // ends in a block that can stand alone as a statement: if, match, loop, ...
-    Macro,  // a macro invocation (statement form decided by its delimiter)
-    Lit,
+    // Expressions that end in a block and stand alone as statements or match arms.
+    If,
+    Match,
+    Block,
+    Unsafe,
+    While,
+    Loop,
+    ForLoop,
+    TryBlock,
+    Const,
+    Macro,
+    Range,
+    Binary,
+    Assign,
+    Cast,
     Path,
-    Verbatim,
+    Group,
+    Lit,
     Other,
   };
   Kind kind = Kind::Other;
-  bool brace_macro = false;
+  bool brace_macro = false;  // Macro: invoked with braces
+  bool comparison = false;   // Binary: a comparison operator
+  bool has_attributes = false;
+  PathShape path{};  // Path
+  bool ends_in_block() const { return kind <= Kind::Const; }
 };
-Parsed<ExprShape> parse_expr(Input& in);
+// Expression; `allow_struct`: a path followed by braces is a struct literal (not so in the
+// condition of `if`, `while`, `match`, ...).
+Parsed<ExprShape> parse_expr(Input& in, bool allow_struct = true);
 Parsed<ExprShape> parse_expr_no_struct(Input& in);
+// An expression statement's expression: a leading block-like expression ends it early.
+Parsed<ExprShape> parse_expr_statement_start(Input& in);
 // BlockExpression; `inner_attributes`: `#![...]` may open it.
 Status parse_block(Input& in, bool inner_attributes);
+// Whether the next tokens can begin an expression.
+bool can_begin_expr(const Input& in);
+// Whether the last tree read before `after` (and after `before`) is a brace group.
+bool ends_with_brace(Cursor before, Cursor after);
 
 // ---- statements.cpp
 Status parse_block_contents(Input& in);
 
 // ---- items.cpp
+// Item : OuterAttribute* VisItem | MacroItem
 Status parse_item(Input& in);
+// An item whose outer attributes have been read.
+Status parse_item_after_attributes(Input& in);
+// Function after its visibility: FunctionQualifiers `fn` IDENTIFIER GenericParams?
+// `(` FunctionParameters? `)` FunctionReturnType? WhereClause?; gives the name.
+Parsed<host::Ident> parse_signature(Input& in);
+// FunctionParameters, inside their parentheses (item_fn.cpp).
+Status parse_function_params(Input& in);
+// The function's BlockExpression: inner attributes, then statements.
+Status parse_function_body(Input& in);
+Status parse_named_fields(Input& in);
 
 }  // namespace quarvex::syntax

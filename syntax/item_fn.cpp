@@ -48,8 +48,10 @@ Parsed<Param> parse_param(Input& in) {
   return Param{Param::Kind::Typed};
 }
 
+}  // namespace
+
 // FunctionParameters : SelfParam `,`? | (SelfParam `,`)? FunctionParam (`,` FunctionParam)* `,`?
-Status parse_params(Input& in) {
+Status parse_function_params(Input& in) {
   bool any = false, receiver = false;
   while (!in.is_empty()) {
     QUARVEX_TRY(parse_outer_attributes(in));
@@ -77,8 +79,6 @@ Status parse_params(Input& in) {
   return ok();
 }
 
-}  // namespace
-
 Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
   auto buffer = std::make_unique<TokenBuffer>(std::move(item));
   Read read(*buffer);
@@ -89,33 +89,13 @@ Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
   QUARVEX_TRY(parse_visibility(in));
   std::uint32_t vis_end = in.cursor().pos();
 
-  // FunctionQualifiers : `const`? `async`? `unsafe`? (`extern` Abi?)?
-  (void)try_keyword(in, "const");
-  (void)try_keyword(in, "async");
-  (void)try_keyword(in, "unsafe");
-  QUARVEX_TRY(try_abi(in));
-  QUARVEX_TRY(parse_keyword(in, "fn"));
-  auto name = parse_ident(in);
+  auto name = parse_signature(in);
   if (!name) return std::move(name).error();
-  QUARVEX_TRY(try_generic_params(in));
-  {
-    // The parameter group reports its leftovers after the rest of the signature.
-    auto params = parse_delimited(in, host::Delimiter::Parenthesis);
-    if (!params) return std::move(params).error();
-    QUARVEX_TRY(parse_params(*params));
-    QUARVEX_TRY(try_return_type(in, true));
-    QUARVEX_TRY(try_where_clause(in));
-  }
   std::uint32_t sig_end = in.cursor().pos();
 
   auto brace = in.cursor().group(host::Delimiter::Brace);
   std::uint32_t body_index = brace ? brace->first.index : 0;
-  {
-    auto body = parse_delimited(in, host::Delimiter::Brace);
-    if (!body) return std::move(body).error();
-    QUARVEX_TRY(parse_inner_attributes(*body));
-    QUARVEX_TRY(parse_block_contents(*body));
-  }
+  QUARVEX_TRY(parse_function_body(in));
   QUARVEX_TRY(finish_read(in));
 
   FunctionItem fn(std::move(buffer), *name);
