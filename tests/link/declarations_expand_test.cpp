@@ -1,0 +1,96 @@
+// The whole road through the declarations table, the way the compiler takes it: entry 0's
+// Client record gives the counters (the 1.82 getter called at the start of every expansion,
+// or the address read directly) and the run function. Success and failure cases expand the
+// same in every variant.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/abi.h"
+#include "simhost/sim_host.h"
+
+using quarvex::abi::ProcMacroSlice;
+
+extern const ProcMacroSlice grouped_getter_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000821__");
+extern const ProcMacroSlice grouped_address_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000851__");
+extern const ProcMacroSlice flat_address_table __asm__(
+    "__rustc_proc_macro_decls_0000000000000951__");
+
+namespace {
+
+using quarvex::host::Family;
+using quarvex::simhost::ClientRecord;
+using quarvex::simhost::Expansion;
+using quarvex::simhost::SimHost;
+
+struct Variant {
+  const char* name;
+  const ProcMacroSlice* table;
+  Family family;
+  ClientRecord record;
+};
+
+const Variant kVariants[] = {
+    {"rustc 1.82 (grouped, counters getter)", &grouped_getter_table, Family::Grouped,
+     ClientRecord::CountersGetter},
+    {"rustc 1.85 (grouped, counters address)", &grouped_address_table, Family::Grouped,
+     ClientRecord::CountersAddress},
+    {"rustc 1.95 (flat, counters address)", &flat_address_table, Family::Flat,
+     ClientRecord::CountersAddress},
+};
+
+std::string generated(const std::string& n, bool with_alias = true) {
+  std::string text = "# [doc = \"\"] # [doc = \"This corresponds to [`" + n +
+                     "`](https://docs.example.org/docs/manmaster/man3/" + n + ".html).\"]";
+  if (with_alias) text += " # [doc (alias = \"" + n + "\")]";
+  return text;
+}
+
+TEST(DeclarationsExpand, EveryVariantExpandsAndReportsAlike) {
+  struct Success {
+    const char* source;
+    std::string output;
+  } successes[] = {
+      {"/// Opens.\n#[corresponds(xq_open)] pub fn open() -> i32 { 1 }",
+       "# [doc = \" Opens.\"] " + generated("xq_open") + " pub fn open () -> i32 { 1 }"},
+      {"#[corresponds(xq_len)] pub fn len(&self) -> usize { self.0 }",
+       generated("xq_len") + " pub fn len (& self) -> usize { self . 0 }"},
+      {"#[corresponds(foo)] fn foo() {}", generated("foo", false) + " fn foo () {}"},
+  };
+  struct Failure {
+    const char* source;
+    const char* message;
+    int line, column;
+  } failures[] = {
+      {"#[corresponds]\nfn f() {}", "unexpected end of input, expected identifier", 1, 1},
+      {"#[corresponds(a, b)]\nfn f() {}", "unexpected token", 1, 16},
+      {"#[corresponds(x)]\nstruct S;", "expected `fn`", 2, 1},
+      {"#[corresponds(x)]\nfn f();", "expected curly braces", 2, 7},
+  };
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.name);
+    SimHost host(v.family);
+    host.use_declarations(v.table, v.record);
+    // Twice each: the counters keep counting across expansions.
+    for (int round = 0; round < 2; ++round) {
+      for (const Success& s : successes) {
+        Expansion e = host.expand(s.source);
+        EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
+        EXPECT_EQ(e.reply, Expansion::Reply::Ok) << e.panic_text;
+        EXPECT_EQ(e.output, s.output);
+      }
+      for (const Failure& f : failures) {
+        Expansion e = host.expand(f.source);
+        EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
+        ASSERT_EQ(e.errors.size(), 1u) << f.source << " gave " << e.output;
+        EXPECT_EQ(e.errors[0].message, f.message);
+        EXPECT_EQ(e.errors[0].first.start.line, f.line);
+        EXPECT_EQ(e.errors[0].first.start.column, f.column);
+      }
+    }
+  }
+}
+
+}  // namespace
