@@ -1,8 +1,10 @@
+// Items inside function bodies. (Written alongside expressions and statements; extend, don't replace.)
 // Items: functions, modules, `extern crate`, `use`, statics, constants, type aliases,
 // structs, enums, unions, traits and trait aliases, implementations, foreign blocks, macro
 // invocations and `macro` definitions, with the items of traits, impls and foreign blocks.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -603,6 +605,7 @@ Status parse_item(Input& in) {
 
 // VisItem | MacroItem, chosen by the first token after the visibility.
 Status parse_item_after_attributes(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   Input ahead = in.fork();
   QUARVEX_TRY(parse_visibility(ahead));
   bool inherited = ahead.cursor() == in.cursor();
