@@ -7,6 +7,7 @@ build=${1:-$repo/build}
 jobs=$(nproc)
 
 "$repo/scripts/fetch-toolchains.sh" "$build/toolchains"
+"$repo/scripts/fetch-corpus.sh" "$build/corpus"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVEX_TOOLCHAINS_DIR="$build/toolchains"
 ninja -C "$build" -j "$jobs"
