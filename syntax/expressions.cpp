@@ -6,6 +6,7 @@
 
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -686,6 +687,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
 
 // UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   bool prefixed = false;
   bool attrs = false;
   for (;;) {

@@ -2,6 +2,7 @@
 // their generic arguments, and qualified paths `<T as Trait>::x`.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -113,6 +114,7 @@ Status parse_angle_bracketed_arguments(Input& in) {
 
 // GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 Status parse_generic_argument(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
     QUARVEX_TRY(parse_lifetime(in));
     return ok();

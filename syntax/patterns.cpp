@@ -3,6 +3,7 @@
 // or-patterns.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -198,6 +199,7 @@ Parsed<PatShape> parse_literal_or_range(Input& in) {
 
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   Lookahead look(in);
   if ((look.peek(kIdent) && (peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
                              peek2(in, kParen) || peek2(in, punct("..")))) ||

@@ -2,6 +2,7 @@
 // expression statements.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -70,6 +71,7 @@ Parsed<Statement> parse_expression_statement(Input& in) {
 
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 Parsed<Statement> parse_statement(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   QUARVEX_TRY(parse_outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.

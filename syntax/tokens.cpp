@@ -1,6 +1,7 @@
 #include "syntax/tokens.h"
 
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -201,6 +202,7 @@ Parsed<host::Literal> parse_lit_str(Input& in) {
 }
 
 Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   auto g = in.cursor().group(delimiter);
   if (!g) return in.error(expected_delimiter_message(delimiter));
   Input contents = Input::contents(in, g->first);

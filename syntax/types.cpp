@@ -2,6 +2,7 @@
 // objects, `impl Trait`, `!`, `_`, macro invocations, and types in invisible groups.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -295,6 +296,7 @@ Parsed<TypeShape> parse_type_without_plus(Input& in) {
 
 // Type : TypeNoBounds | ImplTraitType | TraitObjectType
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (in.cursor().group(host::Delimiter::None)) return parse_type_group(in, allow_group_generic);
 
   bool has_lifetimes = false;
