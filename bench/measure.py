@@ -1,0 +1,77 @@
+"""Timing one compile, and the statistics over many.
+
+A compile is `rustc --crate-type lib --emit=metadata` of a generated crate under
+`/usr/bin/time -v` (peak RSS), with `-Ztime-passes` in its JSON form (the compiler's own time
+for `expand_crate`; RUSTC_BOOTSTRAP=1 lets a stable compiler take the -Z flag). Wall time is
+taken around the whole process."""
+
+import json
+import math
+import os
+import re
+import statistics
+import subprocess
+import time
+
+from toolchain import BenchError
+
+VARIANTS = ("a", "b", "c")  # a: no attribute, b: identity attribute, c: this library
+VARIANT_NAMES = {"a": "no attribute", "b": "identity attribute", "c": "quarvex_macros"}
+RSS_LINE = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
+
+
+def compile_once(compiler, crate, extern, out_dir):
+    """{'wall': s, 'expand': s, 'rss_kb': int} of one compile of `crate`."""
+    cmd = ["/usr/bin/time", "-v", compiler.rustc, "--edition", "2021", "--crate-type", "lib",
+           "--emit=metadata", "--crate-name", "bench_crate", "-Ztime-passes",
+           "-Ztime-passes-format=json", "--out-dir", out_dir, crate]
+    if extern:
+        cmd += ["--extern", f"quarvex_macros={extern}"]
+    env = dict(os.environ, RUSTC_BOOTSTRAP="1")
+    start = time.perf_counter()
+    proc = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    wall = time.perf_counter() - start
+    if proc.returncode != 0:
+        tail = "\n".join(proc.stderr.splitlines()[-20:])
+        raise BenchError(f"compile failed ({proc.returncode}): {' '.join(cmd)}\n{tail}")
+    expand = None
+    for line in proc.stderr.splitlines():
+        if line.startswith("time: {"):
+            record = json.loads(line[len("time: "):])
+            if record.get("pass") == "expand_crate":
+                expand = record["time"]
+    rss = RSS_LINE.search(proc.stderr)
+    if expand is None or rss is None:
+        raise BenchError(f"no expand_crate time or peak RSS in the output of {' '.join(cmd)}")
+    return {"wall": wall, "expand": expand, "rss_kb": int(rss.group(1))}
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def summarise(rounds):
+    """Medians of one crate size from its rounds ({variant: sample} each). Overheads are the
+    medians of the per-round differences: interleaving makes neighbours comparable, so slow
+    drift of the machine cancels."""
+    out = {}
+    for v in VARIANTS:
+        out[v] = {key: median([r[v][key] for r in rounds]) for key in ("wall", "expand", "rss_kb")}
+    for v in ("b", "c"):
+        out[f"{v}-a"] = {key: median([r[v][key] - r["a"][key] for r in rounds])
+                         for key in ("wall", "expand")}
+    out["ratio"] = {key: out["c-a"][key] / out["b-a"][key] if out["b-a"][key] > 0 else float("nan")
+                    for key in ("wall", "expand")}
+    return out
+
+
+def growth_exponent(points):
+    """Least-squares slope of log(overhead) over log(N); None with fewer than two positive
+    points."""
+    pairs = [(math.log(n), math.log(y)) for n, y in points if y > 0]
+    if len(pairs) < 2:
+        return None
+    mx = sum(x for x, _ in pairs) / len(pairs)
+    my = sum(y for _, y in pairs) / len(pairs)
+    sxx = sum((x - mx) ** 2 for x, _ in pairs)
+    return sum((x - mx) * (y - my) for x, y in pairs) / sxx if sxx > 0 else None
