@@ -30,6 +30,19 @@ const char* lit_kind_name(LitKind kind) {
   return index < std::size(kNames) ? kNames[index] : "?";
 }
 
+SharedTrees::SharedTrees(std::vector<Tree> trees)
+    : trees_(trees.empty() ? nullptr
+                           : std::make_shared<const std::vector<Tree>>(std::move(trees))) {}
+
+const std::vector<Tree>& SharedTrees::trees() const {
+  static const std::vector<Tree> kNone;
+  return trees_ ? *trees_ : kNone;
+}
+
+const Tree& SharedTrees::operator[](std::size_t i) const {
+  return (*trees_)[i];
+}
+
 Tree Tree::group(Delimiter delimiter, std::vector<Tree> children, SpanData open, SpanData close,
                  SpanData entire) {
   Tree t;

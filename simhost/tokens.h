@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,27 @@ bool is_raw_kind(LitKind kind);
 const char* delimiter_name(Delimiter delimiter);
 const char* lit_kind_name(LitKind kind);
 
+struct Tree;
+
+// A group's children, shared between copies as the compiler shares them (a clone of a stream
+// copies its top level only; deep nesting stays linear). Never changed once made.
+class SharedTrees {
+ public:
+  SharedTrees() = default;
+  SharedTrees(std::vector<Tree> trees);  // NOLINT: a vector of trees is what it stands for
+
+  operator const std::vector<Tree>&() const { return trees(); }  // NOLINT
+  const std::vector<Tree>& trees() const;
+  std::size_t size() const { return trees().size(); }
+  bool empty() const { return trees().empty(); }
+  const Tree& operator[](std::size_t i) const;
+  std::vector<Tree>::const_iterator begin() const { return trees().begin(); }
+  std::vector<Tree>::const_iterator end() const { return trees().end(); }
+
+ private:
+  std::shared_ptr<const std::vector<Tree>> trees_;
+};
+
 struct Tree {
   enum class Kind : std::uint8_t { Group, Punct, Ident, Literal };
 
@@ -40,7 +62,7 @@ struct Tree {
   // Group
   Delimiter delimiter = Delimiter::None;
   SpanData open, close;
-  std::vector<Tree> children;
+  SharedTrees children;
 
   // Punct
   char ch = 0;
