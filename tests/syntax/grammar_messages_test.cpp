@@ -1,0 +1,121 @@
+// Failures inside the function: generics, parameters, types, patterns, the statements and
+// expressions of the body and nested items, with the standard syntax-tree crate's messages,
+// and leftovers inside groups anywhere in the function.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simhost/sim_host.h"
+
+namespace quarvex::syntax {
+namespace {
+
+struct Marker {
+  const char* text;
+  int occurrence = 0;  // which occurrence of `text` in the item, from 0
+};
+
+struct GrammarCase {
+  const char* item;
+  const char* message;
+  Marker first;  // where the first span starts
+  Marker last;   // where the last span ends (same as first when empty)
+};
+
+// The column (1-based, characters = bytes here) where the marker starts or ends.
+int column_of(std::string_view item, Marker m, bool end) {
+  std::size_t at = item.find(m.text);
+  for (int i = 0; i < m.occurrence && at != std::string_view::npos; ++i) {
+    at = item.find(m.text, at + 1);
+  }
+  EXPECT_NE(at, std::string_view::npos) << m.text;
+  return static_cast<int>(at + (end ? std::string_view(m.text).size() : 0)) + 1;
+}
+
+const GrammarCase kCases[] = {
+    // Generics and parameters.
+    {"fn f<1>() {}", "expected one of: lifetime, identifier, `const`", {"1"}, {}},
+    {"fn f<T U>() {}", "expected `,`", {"U"}, {}},
+    {"fn f(x: Vec<u8) {}", "expected `,`", {")"}, {}},
+    {"fn f(self, self) {}", "unexpected second method receiver", {"self", 1}, {}},
+    {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
+    {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
+    {"fn f() where T {}", "expected `:`", {"{"}, {}},
+
+    // Types.
+    {"fn f(x: 1) {}",
+     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
+     "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",
+     {"1"},
+     {}},
+    {"fn f(x: ) {}",
+     "unexpected end of input, expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, "
+     "identifier, `::`, `<`, `dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",
+     {")"},
+     {}},
+    {"fn f() -> {}",
+     "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
+     "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",
+     {"{"},
+     {}},
+    {"fn f(x: *u8) {}", "expected `const` or `mut`", {"u8"}, {}},
+    {"fn f(x: &dyn 'a) {}", "at least one trait is required for an object type", {"dyn"}, {"'a"}},
+    {"fn f() -> impl 'a {}", "at least one trait must be specified", {"impl"}, {"'a"}},
+
+    // Statements and expressions.
+    {"fn f() { let x = ; }", "expected an expression", {";"}, {}},
+    {"fn f() { a + }", "unexpected end of input, expected an expression", {"}"}, {}},
+    {"fn f() { 1 2 }", "unexpected token, expected `;`", {"2"}, {}},
+    {"fn f() { let x }", "expected `;`", {"}"}, {}},
+    {"fn f() { if x {} else y }", "expected `if` or curly braces", {"y"}, {}},
+    {"fn f() { (a b) }", "expected `,`", {"b"}, {}},
+    {"fn f() { [a b] }", "expected `,` or `;`", {"b"}, {}},
+    {"fn f() { g(a b) }", "expected `,`", {"b"}, {}},
+    {"fn f() { a < b < c }", "comparison operators cannot be chained", {"<", 1}, {}},
+    {"fn f() { x as u8.y }", "casts cannot be followed by a field access", {"."}, {}},
+    {"fn f() { x as u8[0] }", "casts cannot be followed by indexing", {"[0]"}, {"["}},
+    {"fn f() { 'a: x }", "expected loop or block expression", {"x"}, {}},
+    {"fn f() { x.0u8 }", "expected unsuffixed integer", {"0u8"}, {}},
+    {"fn f() { x.? }", "expected identifier or integer", {"?"}, {}},
+    {"fn f() { match x { 1 => 2 3 => 4 } }", "expected `,`", {"3"}, {}},
+    {"fn f() { struct S }",
+     "unexpected end of input, expected one of: `where`, parentheses, curly braces, `;`",
+     {"}"},
+     {}},
+    {"fn f() { use a::; }",
+     "expected one of: identifier, `self`, `super`, `crate`, `try`, `*`, curly braces",
+     {";"},
+     {}},
+    {"fn f() { let [a, ..=] = x; }",
+     "unexpected end of input, expected range upper bound",
+     {"]"},
+     {}},
+
+    // Leftovers inside groups: the first group left with tokens unread wins.
+    {"fn f() { x[a b] }", "unexpected token, expected `]`", {"b"}, {}},
+    {"fn f(x: [u8; 4 5]) {}", "unexpected token, expected `]`", {"5"}, {}},
+    {"fn f() -> (u8 u16) {}", "unexpected token, expected `)`", {"u16"}, {}},
+    {"fn f() { #[a b] x; }", "unexpected token, expected `]`", {"b"}, {}},
+    // The parameter group is left only after the return type is read.
+    {"unsafe extern \"C\" fn f(x: u8, ..., y) -> [u8; 1 2] {}",
+     "unexpected token, expected `]`",
+     {"2"},
+     {}},
+};
+
+TEST(GrammarMessages, EachFailureGivesTheCratesMessageAtItsSpan) {
+  for (const GrammarCase& c : kCases) {
+    SCOPED_TRACE(c.item);
+    simhost::Expansion e =
+        simhost::SimHost(host::Family::Flat).expand(std::string("#[corresponds(x)]\n") + c.item);
+    ASSERT_EQ(e.errors.size(), 1u) << e.output;
+    EXPECT_EQ(e.errors[0].message, c.message);
+    EXPECT_EQ(e.errors[0].first.start.line, 2);
+    EXPECT_EQ(e.errors[0].first.start.column, column_of(c.item, c.first, false));
+    Marker last = c.last.text != nullptr ? c.last : c.first;
+    EXPECT_EQ(e.errors[0].last.end.column, column_of(c.item, last, true));
+  }
+}
+
+}  // namespace
+}  // namespace quarvex::syntax
