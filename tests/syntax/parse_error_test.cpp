@@ -1,0 +1,41 @@
+// Parse errors are bound to the thread that made them: elsewhere their span handles mean
+// nothing, and the call site stands for both ends.
+#include "syntax/parse_error.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "simhost/sim_host.h"
+
+namespace quarvex::syntax {
+namespace {
+
+TEST(ParseError, SpansAreReadOnlyOnTheOwningThread) {
+  std::optional<ParseError> made;
+  host::Span first{}, last{};
+  simhost::SimHost(host::Family::Flat).with_call([&] {
+    first = host::Span{7};
+    last = host::Span{9};
+    made.emplace(first, last, "message");
+    auto [f, l] = made->first().spans();
+    EXPECT_EQ(f, first);
+    EXPECT_EQ(l, last);
+  });
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->entries().size(), 1u);
+  EXPECT_EQ(made->first().message, "message");
+
+  std::thread other([&] {
+    simhost::SimHost(host::Family::Flat).with_call([&] {
+      auto [f, l] = made->first().spans();
+      EXPECT_EQ(f, host::Span::call_site());
+      EXPECT_EQ(l, host::Span::call_site());
+    });
+  });
+  other.join();
+}
+
+}  // namespace
+}  // namespace quarvex::syntax
