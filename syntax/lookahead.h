@@ -21,7 +21,7 @@ class Lookahead {
  private:
   Cursor at_;
   host::Span scope_;
-  std::array<TokenKind, 32> missed_{};
+  std::array<TokenKind, 24> missed_{};  // the longest list, an item's, has 21
   std::size_t count_ = 0;
 };
 
