@@ -32,6 +32,14 @@ const PASSED_SETTINGS: &[&str] = &["QUARVEX_DOCS_BASE_URL"];
 const LIBRARY_FILE: &str = "libquarvex_macros.so";
 
 fn main() {
+    // The compiler loads the plug-in into itself, and the plug-in is made for x86-64 Linux.
+    let host = env::var("HOST").unwrap_or_default();
+    if host != "x86_64-unknown-linux-gnu" {
+        fail(&format!(
+            "the quarvex_macros plug-in runs in x86_64-unknown-linux-gnu compilers only; this \
+             compiler's host is '{host}'"
+        ));
+    }
     let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
     let out_dir = path_from_env("OUT_DIR");
     let source_dir = repository_root(&manifest_dir);
