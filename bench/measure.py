@@ -15,14 +15,17 @@ import time
 
 from toolchain import BenchError
 
-VARIANTS = ("a", "b", "c")  # a: no attribute, b: identity attribute, c: this library
-VARIANT_NAMES = {"a": "no attribute", "b": "identity attribute", "c": "quarvex_macros"}
+# a: no attribute, b: identity attribute, c: this library; d: the walk attribute, a diagnostic
+# measured at one size only.
+VARIANTS = ("a", "b", "c")
+WALK = "d"
+TIME = "/usr/bin/time"
 RSS_LINE = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
 
 
 def compile_once(compiler, crate, extern, out_dir):
     """{'wall': s, 'expand': s, 'rss_kb': int} of one compile of `crate`."""
-    cmd = ["/usr/bin/time", "-v", compiler.rustc, "--edition", "2021", "--crate-type", "lib",
+    cmd = [TIME, "-v", compiler.rustc, "--edition", "2021", "--crate-type", "lib",
            "--emit=metadata", "--crate-name", "bench_crate", "-Ztime-passes",
            "-Ztime-passes-format=json", "--out-dir", out_dir, crate]
     if extern:
@@ -54,12 +57,14 @@ def summarise(rounds):
     """Medians of one crate size from its rounds ({variant: sample} each). Overheads are the
     medians of the per-round differences: interleaving makes neighbours comparable, so slow
     drift of the machine cancels."""
+    present = [v for v in (*VARIANTS, WALK) if v in rounds[0]]
     out = {}
-    for v in VARIANTS:
+    for v in present:
         out[v] = {key: median([r[v][key] for r in rounds]) for key in ("wall", "expand", "rss_kb")}
-    for v in ("b", "c"):
-        out[f"{v}-a"] = {key: median([r[v][key] - r["a"][key] for r in rounds])
-                         for key in ("wall", "expand")}
+    differences = [("b", "a"), ("c", "a")] + ([(WALK, "a"), ("c", WALK)] if WALK in present else [])
+    for v, base in differences:
+        out[f"{v}-{base}"] = {key: median([r[v][key] - r[base][key] for r in rounds])
+                              for key in ("wall", "expand")}
     out["ratio"] = {key: out["c-a"][key] / out["b-a"][key] if out["b-a"][key] > 0 else float("nan")
                     for key in ("wall", "expand")}
     return out
@@ -75,3 +80,17 @@ def growth_exponent(points):
     my = sum(y for _, y in pairs) / len(pairs)
     sxx = sum((x - mx) ** 2 for x, _ in pairs)
     return sum((x - mx) * (y - my) for x, y in pairs) / sxx if sxx > 0 else None
+
+
+def linear_fit(points):
+    """(fixed, per unit) of the least-squares line through the (N, overhead) points: what an
+    attribute costs once (loading the plug-in) apart from what it costs per function."""
+    if len(points) < 2:
+        return None
+    mx = sum(n for n, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    sxx = sum((n - mx) ** 2 for n, _ in points)
+    if sxx == 0:
+        return None
+    slope = sum((n - mx) * (y - my) for n, y in points) / sxx
+    return my - slope * mx, slope

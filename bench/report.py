@@ -61,10 +61,29 @@ def compiler_section(run):
             "(medians, MB):", "",
             table(["N", "a", "b", "c", "b−a ms", "c−a ms", "ratio", "RSS a", "RSS b", "RSS c"],
                   rows), ""]
+    out += walk_lines(run)
     e = run["exponent"]
     out += [f"Growth over N (least-squares exponent of overhead against N): expansion c−a "
             f"{fmt(e['c-a'], 3)}, b−a {fmt(e['b-a'], 3)}; wall c−a {fmt(e['wall c-a'], 3)}.", ""]
+    fits = [(key, line) for key, line in run["lines"].items() if line]
+    if fits:
+        out += ["Expansion overhead as a line, fixed + N × per function (least squares): "
+                + "; ".join(f"{key} {fmt(fixed * 1e3)} ms + {fmt(slope * 1e6)} µs/fn"
+                            for key, (fixed, slope) in fits) + ".", ""]
     return out
+
+
+def walk_lines(run):
+    """The split of the library's expansion overhead at the size where d was timed."""
+    at = [(n, s) for n, s in sorted(run["sizes"].items()) if "d" in s]
+    if not at:
+        return []
+    n, s = at[0]
+    per_fn = lambda key: fmt(s[key]["expand"] / n * 1e6)  # noqa: E731
+    return [f"Reading every token (d, the walk attribute `bench/walk/lib.rs`), N = {n}: its "
+            f"expansion overhead d−a is {per_fn('d-a')} µs per function against {per_fn('b-a')} "
+            f"for the identity attribute; of the library's {per_fn('c-a')} µs, {per_fn('c-d')} "
+            "µs (c−d) is beyond reading the tokens.", ""]
 
 
 def bridge_section(bridge):
@@ -109,7 +128,8 @@ def render(meta, timings, bridge, notes):
            f"- Crates: `bench/gen_crate.py` seed {meta['seed']}, N functions with "
            "`#[corresponds(...)]` in the shapes of `bench/shapes.py`. a = the same crate "
            "without the attribute, b = the identity attribute `bench/identity/lib.rs` (built "
-           "by the same compiler, `-C opt-level=3`), c = quarvex_macros.",
+           "by the same compiler, `-C opt-level=3`), c = quarvex_macros; at one size also d = "
+           "`bench/walk/lib.rs`, which reads every token over the bridge and returns the item.",
            f"- Runs: `rustc --edition 2021 --crate-type lib --emit=metadata`, "
            f"{meta['warmup']} warm-up and {meta['runs']} measured rounds of a, b, c interleaved "
            "per N; medians. Overheads (b−a, c−a) are medians of the per-round differences.", ""]

@@ -7,7 +7,8 @@
 For each compiler it builds the library (from a commit, default HEAD, exported with git
 archive) and the identity attribute, generates the crates, and times
 `rustc --emit=metadata` of (a) the crate without the attribute, (b) with the identity
-attribute, (c) with the library: a warm-up round, then interleaved rounds a, b, c. Then the
+attribute, (c) with the library: a warm-up round, then interleaved rounds a, b, c; at one
+size also (d) with the walk attribute, which reads every token and changes nothing. Then the
 bridge cost per function shape through the simulated compiler, with callgrind when valgrind
 is there. The report goes to stdout, or to --results (whose "## Notes" section is kept)."""
 
@@ -31,6 +32,8 @@ import toolchain  # noqa: E402
 from toolchain import BenchError  # noqa: E402
 
 DEFAULT_SIZES = [1000, 2000, 5000, 10000, 20000]
+TIME = measure.TIME
+SKIP = 77  # ctest's SKIP_RETURN_CODE
 
 
 def parse_pairs(entries, what):
@@ -84,22 +87,26 @@ def generate_crates(sizes, seed, work):
     return crates
 
 
-def time_compiler(compiler, plugin, identity, crates, runs, warmup, work):
+def time_compiler(compiler, attributes, crates, runs, warmup, walk_at, work):
+    """`attributes`: the library and the identity and walk attributes built for `compiler`."""
     out_dir = os.path.join(work, "out", compiler.name)
     os.makedirs(out_dir, exist_ok=True)
-    inputs = {"a": (None, "plain"), "b": (identity, "annotated"), "c": (plugin, "annotated")}
+    inputs = {"a": (None, "plain"), "b": (attributes["identity"], "annotated"),
+              "c": (attributes["library"], "annotated"),
+              measure.WALK: (attributes["walk"], "annotated")}
     sizes = {}
     for n, paths in sorted(crates.items()):
+        variants = measure.VARIANTS + ((measure.WALK,) if n == walk_at else ())
         rounds = []
         for r in range(warmup + runs):
             sample = {}
-            for v in measure.VARIANTS:
+            for v in variants:
                 extern, kind = inputs[v]
                 sample[v] = measure.compile_once(compiler, paths[kind], extern, out_dir)
             if r >= warmup:
                 rounds.append(sample)
             print(f"  {compiler.name} N={n} round {r + 1}/{warmup + runs}: expand "
-                  + " ".join(f"{v}={sample[v]['expand'] * 1e3:.1f}ms" for v in measure.VARIANTS),
+                  + " ".join(f"{v}={sample[v]['expand'] * 1e3:.1f}ms" for v in variants),
                   file=sys.stderr)
         sizes[n] = measure.summarise(rounds)
         sizes[n]["rounds"] = rounds
@@ -108,8 +115,11 @@ def time_compiler(compiler, plugin, identity, crates, runs, warmup, work):
         "b-a": measure.growth_exponent([(n, s["b-a"]["expand"]) for n, s in sizes.items()]),
         "wall c-a": measure.growth_exponent([(n, s["c-a"]["wall"]) for n, s in sizes.items()]),
     }
+    lines = {key: measure.linear_fit([(n, s[key]["expand"]) for n, s in sizes.items()])
+             for key in ("b-a", "c-a")}
     return {"name": compiler.name, "release": compiler.release, "version": compiler.version,
-            "family": bridge_family(compiler.release), "sizes": sizes, "exponent": exponent}
+            "family": bridge_family(compiler.release), "sizes": sizes, "exponent": exponent,
+            "lines": lines}
 
 
 def bridge_costs(bridge_cost, seed, work, smoke, use_callgrind):
@@ -152,6 +162,8 @@ def main():
     parser.add_argument("--n", default=",".join(map(str, DEFAULT_SIZES)),
                         help="crate sizes, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="rounds after the warm-up (≥ 5)")
+    parser.add_argument("--walk-at", type=int, default=report.TARGET_N,
+                        help="the size at which the walk attribute (d) is timed as well")
     parser.add_argument("--seed", type=int, default=gen_crate.DEFAULT_SEED)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench"))
     parser.add_argument("--results", help="write the report here (keeps its ## Notes)")
@@ -161,6 +173,10 @@ def main():
                         help="N = 20, one round, no warm-up, no callgrind: only that it runs")
     args = parser.parse_args()
 
+    if not os.access(TIME, os.X_OK):
+        # Without it there is no peak RSS; a smoke run says so as a skip, not as a failure.
+        print(f"bench/run.py: {TIME} is missing (Debian package `time`)", file=sys.stderr)
+        return SKIP if args.smoke else 1
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     sizes = [20] if args.smoke else [int(n) for n in args.n.split(",")]
@@ -188,19 +204,21 @@ def main():
     built = {}
     for c in compilers:
         print(f"building for {c}", file=sys.stderr)
-        identity = toolchain.build_identity(c, os.path.join(work, f"identity-{c.name}"))
+        attributes = {name: toolchain.build_attribute(c, name, os.path.join(work, f"rust-{c.name}"))
+                      for name in ("identity", "walk")}
         plugin = plugins.get(c.name)
         if plugin is None:
             plugin, cost = toolchain.build_library(
                 source_dir, os.path.join(work, f"lib-{c.name}"), c, args.build_type)
             bridge_cost = bridge_cost or cost
-        built[c.name] = (os.path.abspath(plugin), identity)
+        attributes["library"] = os.path.abspath(plugin)
+        built[c.name] = attributes
 
     crates = generate_crates(sizes, args.seed, work)
     timings = []
+    walk_at = sizes[0] if args.smoke else args.walk_at
     for c in compilers:
-        plugin, identity = built[c.name]
-        timings.append(time_compiler(c, plugin, identity, crates, runs, warmup, work))
+        timings.append(time_compiler(c, built[c.name], crates, runs, warmup, walk_at, work))
 
     costs = None
     if bridge_cost:

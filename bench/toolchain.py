@@ -1,4 +1,4 @@
-"""The compilers under test and what is built with each: the identity attribute and the
+"""The compilers under test and what is built with each: the Rust attributes of bench/ and the
 library (one build per compiler, since a plug-in loads only into the compiler it was built
 for)."""
 
@@ -67,12 +67,14 @@ def default_compilers(work):
     return [Compiler("1.85.0", debian_compiler("1.85.0", work)), stable]
 
 
-def build_identity(compiler, out_dir):
+def build_attribute(compiler, crate, out_dir):
+    """bench/<crate>/lib.rs (the identity or the walk attribute) as a proc-macro crate built
+    by `compiler`."""
     os.makedirs(out_dir, exist_ok=True)
-    out = os.path.join(out_dir, "libbench_identity.so")
+    out = os.path.join(out_dir, f"libbench_{crate}.so")
     run_checked([compiler.rustc, "--edition", "2021", "--crate-type", "proc-macro",
-                 "-C", "opt-level=3", "--crate-name", "bench_identity", "-o", out,
-                 os.path.join(HERE, "identity", "lib.rs")], "building the identity attribute")
+                 "-C", "opt-level=3", "--crate-name", f"bench_{crate}", "-o", out,
+                 os.path.join(HERE, crate, "lib.rs")], f"building bench/{crate}/lib.rs")
     return out
 
 
