@@ -95,9 +95,22 @@ def export_revision(rev, work):
     return dest, sha
 
 
+def configured_source(build_dir):
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:INTERNAL="):
+                    return os.path.realpath(line.split("=", 1)[1].strip())
+    except OSError:
+        pass
+    return None
+
+
 def build_library(source, build_dir, compiler, build_type):
     """libquarvex_macros.so for `compiler`, and the bridge-cost program when the source has
     it (None otherwise)."""
+    if configured_source(build_dir) not in (None, os.path.realpath(source)):
+        shutil.rmtree(build_dir)  # configured for another commit's tree
     run_checked(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja",
                  f"-DQUARVEX_RUSTC={compiler.rustc}", "-DQUARVEX_TESTS=OFF",
                  f"-DCMAKE_BUILD_TYPE={build_type}"], f"configuring {build_dir}")
