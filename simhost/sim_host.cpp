@@ -151,6 +151,13 @@ Expansion SimHost::expand_streams(std::string_view args, std::string_view item) 
   return call(std::move(invocation), nullptr);
 }
 
+Expansion SimHost::expand_trees(Stream args, Stream item) {
+  std::uint32_t call_file = sources_.add_file("<call site>", "", false);
+  return call(Invocation{std::move(args), std::move(item),
+                         SpanData{call_file, 0, 0, SyntaxContext::CallSite}},
+              nullptr);
+}
+
 Expansion SimHost::call_raw(std::string_view args, std::string_view item, const RawRun& run) {
   Invocation invocation;
   Expansion failure;

@@ -69,6 +69,9 @@ class SimHost {
   // The two streams as separate source texts (files "<args>" and "<item>"); the call site is
   // an empty span at line 1, column 1 of a pseudo file "<call site>".
   Expansion expand_streams(std::string_view args, std::string_view item);
+  // The two streams as trees made by the caller (any spacing, invisible groups anywhere; spans
+  // into any file of `sources()`, or file 0); the call site as for `expand_streams`.
+  Expansion expand_trees(Stream args, Stream item);
 
   // Where calls go. By default the library's own run function for the family
   // (`quarvex_run_grouped` / `quarvex_run_flat`) with this host's own handle counters.

@@ -43,11 +43,11 @@ class SharedTrees {
 
   operator const std::vector<Tree>&() const { return trees(); }  // NOLINT
   const std::vector<Tree>& trees() const;
-  std::size_t size() const { return trees().size(); }
-  bool empty() const { return trees().empty(); }
+  std::size_t size() const;
+  bool empty() const;
   const Tree& operator[](std::size_t i) const;
-  std::vector<Tree>::const_iterator begin() const { return trees().begin(); }
-  std::vector<Tree>::const_iterator end() const { return trees().end(); }
+  std::vector<Tree>::const_iterator begin() const;
+  std::vector<Tree>::const_iterator end() const;
 
  private:
   std::shared_ptr<const std::vector<Tree>> trees_;
@@ -90,6 +90,19 @@ struct Tree {
 };
 
 using Stream = std::vector<Tree>;
+
+inline std::size_t SharedTrees::size() const {
+  return trees().size();
+}
+inline bool SharedTrees::empty() const {
+  return trees().empty();
+}
+inline std::vector<Tree>::const_iterator SharedTrees::begin() const {
+  return trees().begin();
+}
+inline std::vector<Tree>::const_iterator SharedTrees::end() const {
+  return trees().end();
+}
 
 // The characters a Punct may hold.
 bool is_punct_char(char c);
