@@ -1,0 +1,109 @@
+#include "fuzz/expansion_check.h"
+
+#include <string_view>
+
+#include "simhost/lexer.h"
+#include "simhost/printer.h"
+#include "simhost/sim_host.h"
+
+namespace quarvex::fuzz {
+namespace {
+
+using simhost::Expansion;
+
+Expansion expand(host::Family family, const FuzzCase& c) {
+  simhost::SimHost host(family, simhost::Options{.invisible_groups = true});
+  if (c.form == FuzzCase::Form::Text) return host.expand_streams(c.args_text, c.item_text);
+  return host.expand_trees(c.args, c.item);
+}
+
+// The item as the simulated compiler prints it; nullopt when its text does not lex.
+std::optional<std::string> printed_item(const FuzzCase& c) {
+  if (c.form == FuzzCase::Form::Trees) return simhost::print_stream(c.item);
+  std::string text;
+  for (std::size_t i = 0; i < c.item_text.size(); ++i) {
+    // The simulated compiler reads CRLF as LF, as the compiler does.
+    if (c.item_text[i] == '\r' && i + 1 < c.item_text.size() && c.item_text[i + 1] == '\n') {
+      continue;
+    }
+    text += c.item_text[i];
+  }
+  simhost::LexOptions options;
+  options.invisible_groups = true;
+  simhost::LexResult lexed = simhost::lex(text, 0, options);
+  if (!lexed.ok()) return std::nullopt;
+  return simhost::print_stream(lexed.trees);
+}
+
+// The output with the three generated attributes (or two, without the alias) taken out.
+std::optional<std::string> without_generated(const std::string& output) {
+  constexpr std::string_view kStart = "# [doc = \"\"] # [doc = \"This corresponds to ";
+  constexpr std::string_view kAlias = " # [doc (alias = \"";
+  std::size_t start = output.find(kStart);
+  if (start == std::string::npos) return std::nullopt;
+  // Identifiers and the base URL hold no quote, so the first `"]` ends the doc line.
+  std::size_t end = output.find("\"]", start + kStart.size());
+  if (end == std::string::npos) return std::nullopt;
+  end += 2;
+  if (output.compare(end, kAlias.size(), kAlias) == 0) {
+    end = output.find("\")]", end + kAlias.size());
+    if (end == std::string::npos) return std::nullopt;
+    end += 3;
+  }
+  std::string before = output.substr(0, start);
+  std::string after = output.substr(end);
+  if (!after.empty() && after[0] == ' ') after.erase(0, 1);
+  if (after.empty() && !before.empty() && before.back() == ' ') before.pop_back();
+  return before + after;
+}
+
+std::string check_one(const char* family, const Expansion& e,
+                      const std::optional<std::string>& item) {
+  std::string at = std::string(family) + ": ";
+  if (!e.faults.empty()) return at + "protocol fault: " + e.faults.front();
+  if (e.reply != Expansion::Reply::Ok) return at + "no success reply: " + e.panic_text;
+  if (e.live_streams_at_end != 0) {
+    return at + std::to_string(e.live_streams_at_end) + " stream(s) left undropped";
+  }
+  if (!e.errors.empty()) {
+    if (e.errors.size() != 1) return at + "more than one compile_error!";
+    if (e.errors[0].message.empty()) return at + "an empty error message";
+    return {};
+  }
+  std::optional<std::string> rest = without_generated(e.output);
+  if (!rest) return at + "neither error tokens nor the generated attributes: " + e.output;
+  if (item && *rest != *item) {
+    return at + "the output is not the input plus the attributes:\n  output: " + *rest +
+           "\n  input:  " + *item;
+  }
+  return {};
+}
+
+bool same_errors(const Expansion& a, const Expansion& b) {
+  if (a.errors.size() != b.errors.size()) return false;
+  for (std::size_t i = 0; i < a.errors.size(); ++i) {
+    if (a.errors[i].message != b.errors[i].message || a.errors[i].first != b.errors[i].first ||
+        a.errors[i].last != b.errors[i].last) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string check_case(const FuzzCase& c) {
+  Expansion grouped = expand(host::Family::Grouped, c);
+  Expansion flat = expand(host::Family::Flat, c);
+  // Text that does not lex never reaches the library.
+  if (!grouped.source_error.empty() || !flat.source_error.empty()) return {};
+  std::optional<std::string> item = printed_item(c);
+  if (std::string failure = check_one("grouped", grouped, item); !failure.empty()) return failure;
+  if (std::string failure = check_one("flat", flat, item); !failure.empty()) return failure;
+  if (grouped.output != flat.output || !same_errors(grouped, flat)) {
+    return "the families disagree:\n  grouped: " + grouped.output + "\n  flat:    " + flat.output;
+  }
+  return {};
+}
+
+}  // namespace quarvex::fuzz
