@@ -1,0 +1,110 @@
+// Deeply nested input never crashes the compiler: on a thread with an 8 MiB stack (the
+// compiler's own) or a 256 KiB one (a host's worker thread), an expansion of 100 000 levels
+// either succeeds or ends with the parse error "nesting too deep" at the opening token of the
+// construct where the stack ran short. Chains that the grammar reads in loops (prefix
+// operators, method calls, `else if`) expand whatever the stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "tests/robustness/bounded_stack.h"
+
+namespace quarvex::robustness {
+namespace {
+
+using simhost::Expansion;
+
+constexpr int kLevels = 100'000;
+// The simulated compiler lexes, prints and frees the whole input recursively on the thread
+// that runs the test; only the library runs on the bounded stack.
+constexpr std::size_t kHostStack = 1024 * kMiB;
+
+enum class Outcome { Expands, MayBeTooDeep };
+
+struct Construct {
+  const char* name;
+  // One token per line: the simulated compiler works out columns by scanning a line.
+  std::string (*body)(int levels);
+  Outcome outcome;
+  const char* opening;  // the token where "nesting too deep" may be reported
+  bool invisible_groups = false;
+};
+
+std::string repeat(std::string_view piece, int n) {
+  std::string s;
+  s.reserve(piece.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+std::string around(std::string_view open, std::string_view inner, std::string_view close, int n) {
+  return repeat(open, n) + std::string(inner) + repeat(close, n);
+}
+
+const Construct kConstructs[] = {
+    {"parentheses", [](int n) { return around("(\n", "0\n", ")\n", n); }, Outcome::MayBeTooDeep,
+     "("},
+    {"brackets", [](int n) { return around("[\n", "0\n", "]\n", n); }, Outcome::MayBeTooDeep, "["},
+    {"blocks", [](int n) { return around("{\n", "", "}\n", n); }, Outcome::MayBeTooDeep, "{"},
+    {"closures", [](int n) { return repeat("||\n", n) + "0\n"; }, Outcome::MayBeTooDeep, "||"},
+    {"nested functions", [](int n) { return around("fn g() {\n", "", "}\n", n); },
+     Outcome::MayBeTooDeep, "fn"},
+    {"reference types", [](int n) { return "let x: " + repeat("&\n", n) + "u8;\n"; },
+     Outcome::MayBeTooDeep, "&"},
+    {"reference patterns", [](int n) { return "let " + repeat("&\n", n) + "x = 0;\n"; },
+     Outcome::MayBeTooDeep, "&"},
+    {"& prefixes", [](int n) { return repeat("&\n", n) + "0;\n"; }, Outcome::Expands, ""},
+    {"! prefixes", [](int n) { return repeat("!\n", n) + "0;\n"; }, Outcome::Expands, ""},
+    {"- prefixes", [](int n) { return repeat("-\n", n) + "0;\n"; }, Outcome::Expands, ""},
+    {"method calls", [](int n) { return "x\n" + repeat(".f()\n", n) + ";\n"; }, Outcome::Expands,
+     ""},
+    {"else if", [](int n) { return "if a {}\n" + repeat("else if a {}\n", n); }, Outcome::Expands,
+     ""},
+};
+
+// The text of the token that starts at byte `lo` of `source`.
+std::string token_at(const std::string& source, std::size_t lo) {
+  std::size_t end = source.find_first_of(" \n", lo);
+  return source.substr(lo, end == std::string::npos ? std::string::npos : end - lo);
+}
+
+class DeepNesting : public testing::TestWithParam<std::tuple<host::Family, std::size_t>> {};
+
+TEST_P(DeepNesting, ExpandsOrEndsWithNestingTooDeepAtTheOpeningToken) {
+  auto [family, stack] = GetParam();
+  for (const Construct& c : kConstructs) {
+    SCOPED_TRACE(c.name);
+    std::string item = "fn f() {\n" + c.body(kLevels) + "}\n";
+    run_on_stack(kHostStack, [&] {
+      simhost::SimHost host(family, simhost::Options{.invisible_groups = c.invisible_groups});
+      Expansion e = expand_on_stack(host, stack, "xq_open", item);
+      ASSERT_EQ(e.reply, Expansion::Reply::Ok) << e.panic_text;
+      EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
+      EXPECT_EQ(e.live_streams_at_end, 0u);
+      if (e.errors.empty()) {
+        EXPECT_EQ(e.output.rfind("# [doc = \"\"] # [doc = \"This corresponds to [`xq_open`]", 0),
+                  0u)
+            << e.output.substr(0, 200);
+        return;
+      }
+      ASSERT_EQ(c.outcome, Outcome::MayBeTooDeep) << e.errors[0].message;
+      ASSERT_EQ(e.errors.size(), 1u);
+      EXPECT_EQ(e.errors[0].message, "nesting too deep");
+      EXPECT_EQ(token_at(item, e.errors[0].first.lo), c.opening)
+          << "at line " << e.errors[0].first.start.line;
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, DeepNesting,
+    testing::Combine(testing::Values(host::Family::Grouped, host::Family::Flat),
+                     testing::Values(8 * kMiB, 256 * kKiB)),
+    [](const auto& param) {
+      return std::string(std::get<0>(param.param) == host::Family::Grouped ? "Grouped" : "Flat") +
+             (std::get<1>(param.param) == 8 * kMiB ? "_8MiB" : "_256KiB");
+    });
+
+}  // namespace
+}  // namespace quarvex::robustness
