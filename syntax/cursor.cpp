@@ -13,13 +13,10 @@ Cursor::Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
 }
 
 Cursor Cursor::ignore_none() const {
-  Cursor c = *this;
-  while (auto* g = std::get_if<GroupNode>(&c.node())) {
-    if (g->delimiter != host::Delimiter::None) break;
-    c.buffer_->enter(c.pos_);
-    c = Cursor(c.buffer_, c.buffer_->group(c.pos_).first, c.scope_);
-  }
-  return c;
+  auto* g = std::get_if<GroupNode>(&node());
+  if (g == nullptr || g->delimiter != host::Delimiter::None) return *this;
+  bool inside = false;
+  return Cursor(buffer_, buffer_->look_through(pos_, scope_, inside), scope_);
 }
 
 std::optional<std::pair<host::Ident, Cursor>> Cursor::ident() const {

@@ -21,7 +21,9 @@ Status parse_inner_attribute(Input& in);
 Status parse_meta(Input& in);
 
 // ---- visibility.cpp
-Status parse_visibility(Input& in);
+enum class Vis : std::uint8_t { Inherited, Public, Restricted };
+// An empty invisible group in its place is taken, and counts as Inherited.
+Parsed<Vis> parse_visibility(Input& in);
 
 // ---- paths.cpp
 enum class Args : std::uint8_t { None, AngleBracketed, Parenthesized };

@@ -76,12 +76,11 @@ ParseError error_at(host::Span scope, Cursor at, std::string_view message) {
 
 std::optional<Leftover> first_leftover(Cursor at) {
   if (at.eof()) return std::nullopt;
-  while (auto g = at.group(host::Delimiter::None)) {
-    if (auto inner = first_leftover(at.enter(g->first))) return inner;
-    at = g->second;
-  }
-  if (at.eof()) return std::nullopt;
-  return Leftover{at.span(), at.scope_delimiter()};
+  bool inside = false;
+  Cursor found(at.buffer(), at.buffer()->look_through(at.pos(), at.scope(), inside), at.scope());
+  if (found.eof()) return std::nullopt;
+  // A token inside an invisible group is left over in that group.
+  return Leftover{found.span(), inside ? host::Delimiter::None : at.scope_delimiter()};
 }
 
 Status finish_read(Input& top) {

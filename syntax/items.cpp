@@ -1,5 +1,5 @@
-// Items inside function bodies. (Written alongside expressions and statements; extend, don't replace.)
-// Items: functions, modules, `extern crate`, `use`, statics, constants, type aliases,
+// Items inside function bodies. (Written alongside expressions and statements; extend, don't
+// replace.) Items: functions, modules, `extern crate`, `use`, statics, constants, type aliases,
 // structs, enums, unions, traits and trait aliases, implementations, foreign blocks, macro
 // invocations and `macro` definitions, with the items of traits, impls and foreign blocks.
 #include "syntax/grammar.h"
@@ -236,9 +236,9 @@ Status parse_item_block(Input& in, Element item) {
 // AssociatedItem of a trait.
 Status parse_trait_item(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
-  Input vis_start = in.fork();
-  QUARVEX_TRY(parse_visibility(in));
-  bool inherited = in.cursor() == vis_start.cursor();
+  auto vis = parse_visibility(in);
+  if (!vis) return std::move(vis).error();
+  bool inherited = *vis == Vis::Inherited;
   bool defaultness = try_keyword(in, "default");
   Input ahead = in.fork();
   Lookahead look(ahead);
@@ -328,8 +328,9 @@ Status parse_trait_or_alias(Input& in) {
 Status parse_impl_item(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
   Input ahead = in.fork();
-  QUARVEX_TRY(parse_visibility(ahead));
-  bool inherited = ahead.cursor() == in.cursor();
+  auto vis = parse_visibility(ahead);
+  if (!vis) return std::move(vis).error();
+  bool inherited = *vis == Vis::Inherited;
   Lookahead look(ahead);
   bool defaultness = false;
   if (look.peek(keyword("default")) && !peek2(ahead, punct("!"))) {
@@ -395,8 +396,9 @@ Status parse_impl(Input& in) {
 Status parse_foreign_item(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
   Input ahead = in.fork();
-  QUARVEX_TRY(parse_visibility(ahead));
-  bool inherited = ahead.cursor() == in.cursor();
+  auto vis = parse_visibility(ahead);
+  if (!vis) return std::move(vis).error();
+  bool inherited = *vis == Vis::Inherited;
   Lookahead look(ahead);
   if (look.peek(keyword("fn")) || peek_signature(ahead, true)) {
     QUARVEX_TRY(parse_visibility(in));
@@ -607,8 +609,9 @@ Status parse_item(Input& in) {
 Status parse_item_after_attributes(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   Input ahead = in.fork();
-  QUARVEX_TRY(parse_visibility(ahead));
-  bool inherited = ahead.cursor() == in.cursor();
+  auto vis = parse_visibility(ahead);
+  if (!vis) return std::move(vis).error();
+  bool inherited = *vis == Vis::Inherited;
   Lookahead look(ahead);
   if (look.peek(keyword("fn")) || peek_signature(ahead, false)) {
     QUARVEX_TRY(parse_visibility(in));

@@ -58,6 +58,43 @@ void TokenBuffer::enter(std::uint32_t index) {
   g.entered = true;
 }
 
+std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope, bool& inside) {
+  // The invisible groups entered on the way and not yet left; allocated only when there are any.
+  std::vector<std::uint32_t> open;
+  auto land = [&](std::uint32_t at, bool via_cache) {
+    for (std::uint32_t g : open) std::get<GroupNode>(nodes_[g]).landing = at;
+    inside = via_cache || !open.empty();
+    return at;
+  };
+  for (;;) {
+    if (pos == scope) {
+      inside = false;
+      return pos;
+    }
+    Node& n = nodes_[pos];
+    if (auto* end = std::get_if<EndNode>(&n)) {
+      // Leaving an invisible group: one entered here held nothing.
+      if (!open.empty() && open.back() == end->group) {
+        std::get<GroupNode>(nodes_[end->group]).landing = kHoldsNothing;
+        open.pop_back();
+      }
+      pos = end->group + 1;
+      continue;
+    }
+    auto* g = std::get_if<GroupNode>(&n);
+    if (g == nullptr || g->delimiter != host::Delimiter::None) return land(pos, false);
+    if (g->landing == kHoldsNothing) {
+      ++pos;
+    } else if (g->landing != 0) {
+      return land(g->landing, true);
+    } else {
+      enter(pos);
+      open.push_back(pos);
+      pos = group(pos).first;
+    }
+  }
+}
+
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
   const GroupNode& g = group(index);
   if (!g.entered) return false;

@@ -26,7 +26,13 @@ struct GroupNode {
   std::uint32_t first = 0;
   std::uint32_t end = 0;
   bool entered = false;
+  // For an invisible group: where reading lands when it looks through the group from its
+  // start (the first node inside that is neither an invisible group nor the end of one), or
+  // kHoldsNothing. Kept so that looking through deep nesting costs its depth once, not per peek.
+  std::uint32_t landing = 0;
 };
+
+inline constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
 struct EndNode {
   std::uint32_t group;  // kTopLevel for the end of the whole stream
@@ -50,6 +56,10 @@ class TokenBuffer {
   const GroupNode& group(std::uint32_t index) const { return std::get<GroupNode>(nodes_[index]); }
   // Fetches the trees of a group the first time it is entered; later calls cost nothing.
   void enter(std::uint32_t index);
+  // Looks through invisible groups from `pos` on (entering them), as reading a token does: the
+  // first position that holds neither an invisible group nor the end of one, or `scope`.
+  // `inside` tells whether that position was reached by entering a group on the way.
+  std::uint32_t look_through(std::uint32_t pos, std::uint32_t scope, bool& inside);
   // Whether `pos` lies inside the entered invisible groups nested in group `index`.
   bool contains(std::uint32_t index, std::uint32_t pos) const;
 

@@ -7,8 +7,8 @@ namespace {
 
 // The restriction after `pub`, when the group holds one; otherwise the group stays for the
 // item that follows (a tuple field's type, say).
-Status try_visibility_restriction(Input& in) {
-  if (!peek(in, kParen)) return ok();
+Parsed<Vis> try_visibility_restriction(Input& in) {
+  if (!peek(in, kParen)) return Vis::Public;
   Input ahead = in.fork();
   auto content = parse_delimited(ahead, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
@@ -16,26 +16,30 @@ Status try_visibility_restriction(Input& in) {
   if (peek(inside, keyword("crate")) || peek(inside, keyword("self")) ||
       peek(inside, keyword("super"))) {
     QUARVEX_TRY(parse_any_ident(inside));
-    if (inside.is_empty()) in.advance_to(ahead);
+    if (inside.is_empty()) {
+      in.advance_to(ahead);
+      return Vis::Restricted;
+    }
   } else if (peek(inside, keyword("in"))) {
     QUARVEX_TRY(parse_keyword(inside, "in"));
     QUARVEX_TRY(parse_mod_style_path(inside));
     in.advance_to(ahead);
+    return Vis::Restricted;
   }
-  return ok();
+  return Vis::Public;
 }
 
 }  // namespace
 
-Status parse_visibility(Input& in) {
+Parsed<Vis> parse_visibility(Input& in) {
   // An empty invisible group stands for a visibility that matched nothing.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
     if (in.cursor().enter(g->first).eof()) {
       in.advance(g->second);
-      return ok();
+      return Vis::Inherited;
     }
   }
-  if (!peek(in, keyword("pub"))) return ok();
+  if (!peek(in, keyword("pub"))) return Vis::Inherited;
   QUARVEX_TRY(parse_keyword(in, "pub"));
   return try_visibility_restriction(in);
 }
