@@ -96,12 +96,16 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope, 
 }
 
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
-  const GroupNode& g = group(index);
-  if (!g.entered) return false;
-  if (pos >= g.first && pos <= g.end) return true;
-  for (std::uint32_t i = g.first; i < g.end; ++i) {
-    auto* inner = std::get_if<GroupNode>(&nodes_[i]);
-    if (inner && inner->delimiter == host::Delimiter::None && contains(i, pos)) return true;
+  std::vector<std::uint32_t> pending{index};
+  while (!pending.empty()) {
+    const GroupNode& g = group(pending.back());
+    pending.pop_back();
+    if (!g.entered) continue;
+    if (pos >= g.first && pos <= g.end) return true;
+    for (std::uint32_t i = g.first; i < g.end; ++i) {
+      auto* inner = std::get_if<GroupNode>(&nodes_[i]);
+      if (inner && inner->delimiter == host::Delimiter::None) pending.push_back(i);
+    }
   }
   return false;
 }
