@@ -96,6 +96,8 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope, 
 }
 
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
+  // Most groups a printed part holds were never entered: nothing to search.
+  if (!group(index).entered) return false;
   std::vector<std::uint32_t> pending{index};
   while (!pending.empty()) {
     const GroupNode& g = group(pending.back());
