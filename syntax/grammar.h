@@ -159,8 +159,9 @@ Status parse_item(Input& in);
 // An item whose outer attributes have been read.
 Status parse_item_after_attributes(Input& in);
 // Function after its visibility: FunctionQualifiers `fn` IDENTIFIER GenericParams?
-// `(` FunctionParameters? `)` FunctionReturnType? WhereClause?; gives the name.
-Parsed<host::Ident> parse_signature(Input& in);
+// `(` FunctionParameters? `)` FunctionReturnType? WhereClause?; gives the name. In a foreign
+// block (`allow_safe`) the qualifiers may hold `safe` in place of `unsafe`.
+Parsed<host::Ident> parse_signature(Input& in, bool allow_safe = false);
 // FunctionParameters, inside their parentheses (item_fn.cpp).
 Status parse_function_params(Input& in);
 // The function's BlockExpression: inner attributes, then statements.
