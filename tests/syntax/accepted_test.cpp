@@ -2,14 +2,11 @@
 // texts, spacing, spans, delimiters), and accepted by the machine's rustc too.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <vector>
 
 #include "tests/syntax/accepted_items.h"
 #include "tests/syntax/parser_harness.h"
+#include "tests/syntax/rustc_accepts.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -47,33 +44,10 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, Accepted,
 // The same inputs compiled by rustc, each item switched off by `#[cfg(any())]` so that only the
 // parser of the compiler judges it.
 TEST(AcceptedByRustc, EveryAcceptedItemParsesWithTheCompiler) {
-  if (std::system("rustc --version > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "rustc is not installed";
-  }
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("quarvex-accepted-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream source(dir / "accepted.rs");
-  for (const AcceptedItem& c : kAcceptedItems) {
-    std::string item = c.item;
-    // The invisible-group markers are the simulated lexer's; rustc sees the plain tokens.
-    for (const char* marker : {"«", "»"}) {
-      for (std::size_t at; (at = item.find(marker)) != std::string::npos;) item.erase(at, 2);
-    }
-    source << "#[cfg(any())]\n" << item << "\n\n";
-  }
-  source.close();
-  std::string command = "rustc --crate-type lib --edition 2021 --emit metadata -o '" +
-                        (dir / "accepted.rmeta").string() + "' '" + (dir / "accepted.rs").string() +
-                        "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[4096];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-  int status = ::pclose(pipe);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(status, 0) << output;
+  if (!testing::rustc_installed()) GTEST_SKIP() << "rustc is not installed";
+  std::vector<testing::ItemForRustc> items;
+  for (const AcceptedItem& c : kAcceptedItems) items.push_back({.label = "", .text = c.item});
+  EXPECT_TRUE(testing::rustc_parses("accepted", items));
 }
 
 }  // namespace

@@ -3,16 +3,13 @@
 // crate's first message at its span.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/syntax/parser_harness.h"
+#include "tests/syntax/rustc_accepts.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -335,33 +332,10 @@ TEST(NestedItemsOnASmallStack, DeepNestingIsAnErrorNotACrash) {
 // The accepted bodies compiled by rustc, each function switched off by `#[cfg(any())]` so that
 // only the compiler's parser judges it.
 TEST(NestedItemsByRustc, EveryAcceptedBodyParsesWithTheCompiler) {
-  if (std::system("rustc --version > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "rustc is not installed";
-  }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("quarvex-nested-items-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream source(dir / "items.rs");
-  for (const Body& b : kAccepted) {
-    std::string item = function_with(b);
-    // The invisible-group markers are the simulated lexer's; rustc sees the plain tokens.
-    for (const char* marker : {"«", "»"}) {
-      for (std::size_t at; (at = item.find(marker)) != std::string::npos;) item.erase(at, 2);
-    }
-    source << "// " << b.what << "\n#[cfg(any())]\n" << item << "\n\n";
-  }
-  source.close();
-  std::string command = "rustc --crate-type lib --edition 2021 --emit metadata -o '" +
-                        (dir / "items.rmeta").string() + "' '" + (dir / "items.rs").string() +
-                        "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[4096];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-  int status = ::pclose(pipe);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(status, 0) << output;
+  if (!testing::rustc_installed()) GTEST_SKIP() << "rustc is not installed";
+  std::vector<testing::ItemForRustc> items;
+  for (const Body& b : kAccepted) items.push_back({.label = b.what, .text = function_with(b)});
+  EXPECT_TRUE(testing::rustc_parses("nested_items", items));
 }
 
 }  // namespace
