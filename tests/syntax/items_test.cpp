@@ -2,14 +2,13 @@
 // token (and rustc's own parser accepts them), and a malformed nested item gives the syntax-tree
 // crate's first message at its span.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/syntax/parser_harness.h"
 #include "tests/syntax/rustc_accepts.h"
+#include "tests/syntax/small_stack.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -294,11 +293,7 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, NestedItems,
 // Items that hold items, nested deeper than a small thread stack allows: the parse ends with an
 // error instead of overflowing.
 TEST(NestedItemsOnASmallStack, DeepNestingIsAnErrorNotACrash) {
-  auto repeat = [](std::string_view piece, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += piece;
-    return s;
-  };
+  using testing::repeat;
   const int depth = 1500;
   const std::string bodies[] = {
       repeat("mod m { ", depth) + repeat("}", depth),
@@ -312,18 +307,7 @@ TEST(NestedItemsOnASmallStack, DeepNestingIsAnErrorNotACrash) {
     SCOPED_TRACE(body.substr(0, 40));
     const std::string source = "#[corresponds(x)] fn f() { " + body + " }";
     simhost::Expansion e;
-    std::function<void()> run = [&] { e = simhost::SimHost(host::Family::Flat).expand(source); };
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
-    pthread_t thread;
-    auto start = [](void* arg) -> void* {
-      (*static_cast<std::function<void()>*>(arg))();
-      return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, start, &run), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    testing::on_small_stack(512, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
     ASSERT_EQ(e.errors.size(), 1u) << e.output.substr(0, 200);
     EXPECT_EQ(e.errors[0].message, "nesting too deep");
   }

@@ -1,36 +1,17 @@
 // Input nested deeper than the thread's stack allows ends the parse with an error instead of
 // overflowing the stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/syntax/small_stack.h"
 
 namespace quarvex::syntax {
 namespace {
 
-// Runs `body` on a thread with a stack of `bytes`.
-void on_small_stack(std::size_t bytes, std::function<void()> body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
-std::string repeat(std::string_view piece, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
+using testing::on_small_stack;
+using testing::repeat;
 
 TEST(Nesting, TooDeepForTheStackIsAnErrorNotACrash) {
   const int depth = 1500;
@@ -43,7 +24,7 @@ TEST(Nesting, TooDeepForTheStackIsAnErrorNotACrash) {
   for (const std::string& source : sources) {
     SCOPED_TRACE(source.substr(0, 40));
     simhost::Expansion e;
-    on_small_stack(512 * 1024, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
+    on_small_stack(512, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
     ASSERT_EQ(e.errors.size(), 1u) << e.output.substr(0, 200);
     EXPECT_EQ(e.errors[0].message, "nesting too deep");
   }
@@ -61,7 +42,7 @@ TEST(Nesting, LongChainsParseWithoutDeepRecursion) {
   for (const std::string& source : sources) {
     SCOPED_TRACE(source.substr(0, 40));
     simhost::Expansion e;
-    on_small_stack(256 * 1024, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
+    on_small_stack(256, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
     EXPECT_TRUE(e.errors.empty()) << e.errors[0].message;
     EXPECT_EQ(e.reply, simhost::Expansion::Reply::Ok);
   }

@@ -1,0 +1,36 @@
+// Deeply nested input for the stack tests: text repeated to any depth, and a thread with a small
+// stack to parse it on, so that unbounded recursion shows as a crash instead of passing.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quarvex::syntax::testing {
+
+// Runs `body` on a thread with a stack of `kib` KiB.
+inline void on_small_stack(std::size_t kib, std::function<void()> body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kib * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+inline std::string repeat(std::string_view piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+}  // namespace quarvex::syntax::testing
