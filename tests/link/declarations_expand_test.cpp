@@ -8,15 +8,9 @@
 
 #include "host/abi.h"
 #include "simhost/sim_host.h"
+#include "tests/link/variant_tables.h"
 
 using quarvex::abi::ProcMacroSlice;
-
-extern const ProcMacroSlice grouped_getter_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000821__");
-extern const ProcMacroSlice grouped_address_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000851__");
-extern const ProcMacroSlice flat_address_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000951__");
 
 namespace {
 

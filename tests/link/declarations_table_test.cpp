@@ -15,16 +15,9 @@
 #include "quarvex/host_compiler.h"
 #include "quarvex/plugin_symbols.h"
 #include "src/run.h"
+#include "tests/link/variant_tables.h"
 
 using quarvex::abi::ProcMacroSlice;
-
-// The variants' tables, under the ids given to them in tests/link/CMakeLists.txt.
-extern const ProcMacroSlice grouped_getter_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000821__");
-extern const ProcMacroSlice grouped_address_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000851__");
-extern const ProcMacroSlice flat_address_table __asm__(
-    "__rustc_proc_macro_decls_0000000000000951__");
 
 namespace {
 
