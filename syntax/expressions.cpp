@@ -217,26 +217,15 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
       e = shape(Kind::Other);
       if (*whole) continue;
       if (try_keyword(in, "await")) continue;
-      bool named = true;
-      if (peek(in, kIdent)) {
-        QUARVEX_TRY(parse_ident(in));
-      } else if (peek(in, kLitInt)) {
-        auto lit = in.cursor().literal();
-        if (lit->first.has_suffix()) {
-          return ParseError(lit->first.span(), "expected unsuffixed integer");
-        }
-        in.advance(lit->second);
-        named = false;
-      } else {
-        return in.error("expected identifier or integer");
-      }
+      auto named = parse_member(in);
+      if (!named) return std::move(named).error();
       bool turbofish = false;
-      if (named && peek(in, punct("::"))) {
+      if (*named && peek(in, punct("::"))) {
         QUARVEX_TRY(parse_punct(in, "::"));
         QUARVEX_TRY(parse_angle_bracketed_arguments(in));
         turbofish = true;
       }
-      if (named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
+      if (*named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
     } else if (peek(in, kBracket)) {
       auto content = parse_delimited(in, host::Delimiter::Bracket);
       if (!content) return std::move(content).error();
@@ -426,20 +415,9 @@ Status parse_struct_literal(Input& in) {
     }
     // StructExprField : OuterAttribute* ( IDENTIFIER | (IDENTIFIER | TUPLE_INDEX) `:` Expression )
     QUARVEX_TRY(parse_outer_attributes(fields));
-    bool named = true;
-    if (peek(fields, kIdent)) {
-      QUARVEX_TRY(parse_ident(fields));
-    } else if (peek(fields, kLitInt)) {
-      auto lit = fields.cursor().literal();
-      if (lit->first.has_suffix()) {
-        return ParseError(lit->first.span(), "expected unsuffixed integer");
-      }
-      fields.advance(lit->second);
-      named = false;
-    } else {
-      return fields.error("expected identifier or integer");
-    }
-    if (peek(fields, punct(":")) || !named) {
+    auto named = parse_member(fields);
+    if (!named) return std::move(named).error();
+    if (peek(fields, punct(":")) || !*named) {
       QUARVEX_TRY(parse_punct(fields, ":"));
       QUARVEX_TRY(parse_expr(fields));
     }
@@ -728,6 +706,23 @@ bool can_begin_expr(const Input& in) {
          (peek(in, punct("&")) && !peek(in, punct("&="))) || peek(in, punct("..")) ||
          (peek(in, punct("<")) && !peek(in, punct("<=")) && !peek(in, punct("<<="))) ||
          peek(in, punct("::")) || peek(in, kLifetime) || peek(in, punct("#"));
+}
+
+// Member : IDENTIFIER | TUPLE_INDEX
+Parsed<bool> parse_member(Input& in) {
+  if (peek(in, kIdent)) {
+    QUARVEX_TRY(parse_ident(in));
+    return true;
+  }
+  if (peek(in, kLitInt)) {
+    auto lit = in.cursor().literal();
+    if (lit->first.has_suffix()) {
+      return ParseError(lit->first.span(), "expected unsuffixed integer");
+    }
+    in.advance(lit->second);
+    return false;
+  }
+  return in.error("expected identifier or integer");
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {

@@ -145,6 +145,9 @@ Parsed<ExprShape> parse_expr_no_struct(Input& in);
 Parsed<ExprShape> parse_expr_statement_start(Input& in);
 // BlockExpression; `inner_attributes`: `#![...]` may open it.
 Status parse_block(Input& in, bool inner_attributes);
+// A field's name in field access, struct literals and struct patterns; gives whether it is an
+// identifier (false: a tuple index).
+Parsed<bool> parse_member(Input& in);
 // Whether the next tokens can begin an expression.
 bool can_begin_expr(const Input& in);
 // Whether the last tree read before `after` (and after `before`) is a brace group.

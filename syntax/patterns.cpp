@@ -88,17 +88,10 @@ Status parse_field_pattern(Input& in) {
   bool named = true;
   if (boxed || by_ref || mutable_) {
     QUARVEX_TRY(parse_ident(in));
-  } else if (peek(in, kIdent)) {
-    QUARVEX_TRY(parse_ident(in));
-  } else if (peek(in, kLitInt)) {
-    auto lit = in.cursor().literal();
-    if (lit->first.has_suffix()) {
-      return ParseError(lit->first.span(), "expected unsuffixed integer");
-    }
-    in.advance(lit->second);
-    named = false;
   } else {
-    return in.error("expected identifier or integer");
+    auto member = parse_member(in);
+    if (!member) return std::move(member).error();
+    named = *member;
   }
   if ((!boxed && !by_ref && !mutable_ && peek(in, punct(":"))) || !named) {
     QUARVEX_TRY(parse_punct(in, ":"));
