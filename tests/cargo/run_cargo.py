@@ -26,7 +26,8 @@ import subprocess
 import sys
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+from outcome import Failure, Skip, exit_status  # noqa: E402
 
 # What a copy of the repository leaves out: its history, build trees and the tests, none of
 # which the plug-in's build reads, and what a build of the package on its own left behind.
@@ -105,14 +106,6 @@ fn an_annotated_function_in_a_test_target() {
     assert_eq!(count(&[1, 2, 3]), 3);
 }
 '''
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
 
 
 def doc_line(url, name):
@@ -256,7 +249,8 @@ def main():
     parser.add_argument("--source")
     parser.add_argument("--work")
     args = parser.parse_args()
-    try:
+
+    def body():
         if args.skip:
             raise Skip(args.skip)
         want = 1 if args.scenario == "project" else 2
@@ -273,14 +267,9 @@ def main():
         print(f"{args.scenario}: passed in {time.monotonic() - started:.0f} s "
               f"(log: {project.log.name})")
         return 0
-    except Skip as skip:
-        print(f"skipped: {skip}")
-        return SKIP
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        print(f"(every cargo command and its output: {os.path.join(args.work, 'cargo.log')})")
-        return 1
 
+    return exit_status(body, lambda: "(every cargo command and its output: "
+                                     f"{os.path.join(args.work, 'cargo.log')})")
 
 if __name__ == "__main__":
     sys.exit(main())

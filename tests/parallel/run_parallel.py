@@ -22,10 +22,12 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "drivers"))
 import crate_generator  # noqa: E402
+from outcome import Failure, Skip, exit_status  # noqa: E402
 
-SKIP = 77
 FUNCTIONS = 2000
 FAULTY_USES = 140
 
@@ -38,14 +40,6 @@ MODES = {
 
 ALIAS = re.compile(r'#\[doc\(alias = "([^"]*)"\)\]')
 ERROR = re.compile(r"^error(\[E\d+\])?: ", re.M)
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
 
 
 def run(command, log, cwd=None):
@@ -153,7 +147,8 @@ def main():
     parser.add_argument("--cxx")
     parser.add_argument("--docs-base-url")
     args = parser.parse_args()
-    try:
+
+    def body():
         if args.skip:
             raise Skip(args.skip)
         os.makedirs(args.work, exist_ok=True)
@@ -168,14 +163,8 @@ def main():
         print(f"{version.stdout.strip()}: {FUNCTIONS} functions and {FAULTY_USES} faulty uses "
               f"expand alike in the modes {', '.join(MODES)}")
         return 0
-    except Skip as skip:
-        print(f"skipped: {skip}")
-        return SKIP
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        print(f"(every command: {os.path.join(args.work, 'commands.log')})")
-        return 1
 
+    return exit_status(body, lambda: f"(every command: {os.path.join(args.work, 'commands.log')})")
 
 if __name__ == "__main__":
     sys.exit(main())

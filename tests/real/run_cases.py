@@ -28,15 +28,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "cases")
 EXAMPLE = os.path.join(HERE, "..", "..", "examples", "xq", "src")
-SKIP = 77
 
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
+sys.path.insert(0, os.path.join(HERE, "..", "drivers"))
+from outcome import Failure, Skip, exit_status  # noqa: E402
 
 
 def run(cmd, env_extra=None, cwd=None):
@@ -267,19 +261,16 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--docs-base-url", default="https://docs.example.org")
     args = parser.parse_args()
-    if args.skip:
-        print(f"skipped: {args.skip}")
-        sys.exit(SKIP)
-    os.makedirs(args.work, exist_ok=True)
-    try:
+
+    def body():
+        if args.skip:
+            raise Skip(args.skip)
+        os.makedirs(args.work, exist_ok=True)
         GROUPS[args.group](Compiler(args))
-    except Skip as e:
-        print(f"skipped: {e}")
-        sys.exit(SKIP)
-    except Failure as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
+        return 0
+
+    return exit_status(body)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
