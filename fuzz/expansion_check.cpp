@@ -35,26 +35,31 @@ std::optional<std::string> printed_item(const FuzzCase& c) {
   return simhost::print_stream(lexed.trees);
 }
 
-// The output with the three generated attributes (or two, without the alias) taken out.
-std::optional<std::string> without_generated(const std::string& output) {
+// Whether taking the generated attributes (three, or two without the alias) out of `output`
+// leaves `item`. Every place they could start is tried: the input may hold the same texts.
+bool is_item_plus_generated(const std::string& output, const std::string& item) {
   constexpr std::string_view kStart = "# [doc = \"\"] # [doc = \"This corresponds to ";
   constexpr std::string_view kAlias = " # [doc (alias = \"";
-  std::size_t start = output.find(kStart);
-  if (start == std::string::npos) return std::nullopt;
-  // Identifiers and the base URL hold no quote, so the first `"]` ends the doc line.
-  std::size_t end = output.find("\"]", start + kStart.size());
-  if (end == std::string::npos) return std::nullopt;
-  end += 2;
-  if (output.compare(end, kAlias.size(), kAlias) == 0) {
-    end = output.find("\")]", end + kAlias.size());
-    if (end == std::string::npos) return std::nullopt;
-    end += 3;
+  auto leaves_item = [&](std::size_t start, std::size_t end) {
+    std::string before = output.substr(0, start);
+    std::string after = output.substr(end);
+    if (!after.empty() && after[0] == ' ') after.erase(0, 1);
+    if (after.empty() && !before.empty() && before.back() == ' ') before.pop_back();
+    return before + after == item;
+  };
+  for (std::size_t start = output.find(kStart); start != std::string::npos;
+       start = output.find(kStart, start + 1)) {
+    // Identifiers and the base URL hold no quote, so the first `"]` ends the doc line.
+    std::size_t end = output.find("\"]", start + kStart.size());
+    if (end == std::string::npos) return false;
+    end += 2;
+    if (leaves_item(start, end)) return true;
+    if (output.compare(end, kAlias.size(), kAlias) == 0) {
+      std::size_t alias_end = output.find("\")]", end + kAlias.size());
+      if (alias_end != std::string::npos && leaves_item(start, alias_end + 3)) return true;
+    }
   }
-  std::string before = output.substr(0, start);
-  std::string after = output.substr(end);
-  if (!after.empty() && after[0] == ' ') after.erase(0, 1);
-  if (after.empty() && !before.empty() && before.back() == ' ') before.pop_back();
-  return before + after;
+  return false;
 }
 
 std::string check_one(const char* family, const Expansion& e,
@@ -70,10 +75,8 @@ std::string check_one(const char* family, const Expansion& e,
     if (e.errors[0].message.empty()) return at + "an empty error message";
     return {};
   }
-  std::optional<std::string> rest = without_generated(e.output);
-  if (!rest) return at + "neither error tokens nor the generated attributes: " + e.output;
-  if (item && *rest != *item) {
-    return at + "the output is not the input plus the attributes:\n  output: " + *rest +
+  if (item && !is_item_plus_generated(e.output, *item)) {
+    return at + "the output is not the input plus the attributes:\n  output: " + e.output +
            "\n  input:  " + *item;
   }
   return {};

@@ -4,12 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "src/run.h"
 
@@ -80,46 +79,53 @@ pthread_t start_thread(PaintedStack& stack, ThreadStart& start) {
   return thread;
 }
 
-// One request at a time between the call's thread and the thread that serves it.
+// One request at a time between the call's thread and the thread that serves it. Each side
+// spins a little before it sleeps: a round trip is a few microseconds of work, and a call of
+// deep input makes hundreds of thousands of them.
 struct Forwarding {
+  enum State : int { kIdle, kRequest, kReply, kDone };
   abi::Closure target{};
-  std::mutex mutex;
-  std::condition_variable changed;
-  enum class State { Idle, Request, Reply, Done } state = State::Idle;
+  std::atomic<int> state{kIdle};
   abi::Buffer buffer{};
+
+  template <class Accept>
+  int await(Accept accept) {
+    for (int spin = 0;; ++spin) {
+      int now = state.load(std::memory_order_acquire);
+      if (accept(now)) return now;
+      if (spin < 200) {
+        __builtin_ia32_pause();
+      } else {
+        state.wait(now, std::memory_order_acquire);
+      }
+    }
+  }
+
+  void post(int to) {
+    state.store(to, std::memory_order_release);
+    state.notify_all();
+  }
 
   static abi::Buffer forward(void* env, abi::Buffer request) {
     auto* self = static_cast<Forwarding*>(env);
-    std::unique_lock lock(self->mutex);
     self->buffer = request;
-    self->state = State::Request;
-    self->changed.notify_all();
-    self->changed.wait(lock, [&] { return self->state == State::Reply; });
-    self->state = State::Idle;
+    self->post(kRequest);
+    self->await([](int s) { return s == kReply; });
     return self->buffer;
   }
 
   // Serves requests until the call ends; gives the final reply.
   abi::Buffer serve() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return state == State::Request || state == State::Done; });
-      if (state == State::Done) return buffer;
-      abi::Buffer request = buffer;
-      lock.unlock();
-      abi::Buffer reply = target.call(target.env, request);
-      lock.lock();
-      buffer = reply;
-      state = State::Reply;
-      changed.notify_all();
+    while (await([](int s) { return s == kRequest || s == kDone; }) == kRequest) {
+      buffer = target.call(target.env, buffer);
+      post(kReply);
     }
+    return buffer;
   }
 
   void finish(abi::Buffer reply) {
-    std::lock_guard lock(mutex);
     buffer = reply;
-    state = State::Done;
-    changed.notify_all();
+    post(kDone);
   }
 };
 

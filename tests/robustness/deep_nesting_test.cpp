@@ -5,6 +5,7 @@
 // operators, method calls, `else if`) expand whatever the stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -27,7 +28,9 @@ struct Construct {
   // One token per line: the simulated compiler works out columns by scanning a line.
   std::string (*body)(int levels);
   Outcome outcome;
-  const char* opening;  // the token where "nesting too deep" may be reported
+  // The tokens where "nesting too deep" may be reported, separated by spaces: the openings of
+  // the nested constructs, or the innermost token when the stack runs short just there.
+  const char* openings;
   bool invisible_groups = false;
 };
 
@@ -44,16 +47,17 @@ std::string around(std::string_view open, std::string_view inner, std::string_vi
 
 const Construct kConstructs[] = {
     {"parentheses", [](int n) { return around("(\n", "0\n", ")\n", n); }, Outcome::MayBeTooDeep,
-     "("},
-    {"brackets", [](int n) { return around("[\n", "0\n", "]\n", n); }, Outcome::MayBeTooDeep, "["},
-    {"blocks", [](int n) { return around("{\n", "", "}\n", n); }, Outcome::MayBeTooDeep, "{"},
-    {"closures", [](int n) { return repeat("||\n", n) + "0\n"; }, Outcome::MayBeTooDeep, "||"},
-    {"nested functions", [](int n) { return around("fn g() {\n", "", "}\n", n); },
-     Outcome::MayBeTooDeep, "fn"},
+     "( 0"},
+    {"brackets", [](int n) { return around("[\n", "0\n", "]\n", n); }, Outcome::MayBeTooDeep,
+     "[ 0"},
+    {"blocks", [](int n) { return around("{\n", "", "}\n", n); }, Outcome::MayBeTooDeep, "{ }"},
+    {"closures", [](int n) { return repeat("||\n", n) + "0\n"; }, Outcome::MayBeTooDeep, "|| 0"},
+    {"nested functions", [](int n) { return around("fn g ( ) {\n", "", "}\n", n); },
+     Outcome::MayBeTooDeep, "fn ( {"},
     {"reference types", [](int n) { return "let x: " + repeat("&\n", n) + "u8;\n"; },
-     Outcome::MayBeTooDeep, "&"},
+     Outcome::MayBeTooDeep, "& u8;"},
     {"reference patterns", [](int n) { return "let " + repeat("&\n", n) + "x = 0;\n"; },
-     Outcome::MayBeTooDeep, "&"},
+     Outcome::MayBeTooDeep, "& x"},
     {"& prefixes", [](int n) { return repeat("&\n", n) + "0;\n"; }, Outcome::Expands, ""},
     {"! prefixes", [](int n) { return repeat("!\n", n) + "0;\n"; }, Outcome::Expands, ""},
     {"- prefixes", [](int n) { return repeat("-\n", n) + "0;\n"; }, Outcome::Expands, ""},
@@ -61,12 +65,25 @@ const Construct kConstructs[] = {
      ""},
     {"else if", [](int n) { return "if a {}\n" + repeat("else if a {}\n", n); }, Outcome::Expands,
      ""},
+    {"invisible groups", [](int n) { return around("«\n", "0\n", "»\n", n); },
+     Outcome::MayBeTooDeep, "« 0", true},
+    {"invisible groups around a leftover", [](int n) { return around("«\n", "0 0\n", "»\n", n); },
+     Outcome::MayBeTooDeep, "« 0", true},
 };
 
 // The text of the token that starts at byte `lo` of `source`.
 std::string token_at(const std::string& source, std::size_t lo) {
   std::size_t end = source.find_first_of(" \n", lo);
   return source.substr(lo, end == std::string::npos ? std::string::npos : end - lo);
+}
+
+bool is_one_of(const std::string& token, std::string_view tokens) {
+  for (std::size_t at = 0; at < tokens.size();) {
+    std::size_t end = std::min(tokens.find(' ', at), tokens.size());
+    if (tokens.substr(at, end - at) == token) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 class DeepNesting : public testing::TestWithParam<std::tuple<host::Family, std::size_t>> {};
@@ -91,8 +108,9 @@ TEST_P(DeepNesting, ExpandsOrEndsWithNestingTooDeepAtTheOpeningToken) {
       ASSERT_EQ(c.outcome, Outcome::MayBeTooDeep) << e.errors[0].message;
       ASSERT_EQ(e.errors.size(), 1u);
       EXPECT_EQ(e.errors[0].message, "nesting too deep");
-      EXPECT_EQ(token_at(item, e.errors[0].first.lo), c.opening)
-          << "at line " << e.errors[0].first.start.line;
+      std::string token = token_at(item, e.errors[0].first.lo);
+      EXPECT_TRUE(is_one_of(token, c.openings))
+          << token << " at line " << e.errors[0].first.start.line;
     });
   }
 }
