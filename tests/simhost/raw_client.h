@@ -46,7 +46,7 @@ class RawClient {
   void write(const std::vector<std::uint8_t>& bytes) {
     buffer_.len = 0;
     if (buffer_.capacity < bytes.size()) buffer_ = buffer_.reserve(buffer_, bytes.size());
-    std::memcpy(buffer_.data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(buffer_.data, bytes.data(), bytes.size());
     buffer_.len = bytes.size();
   }
 
