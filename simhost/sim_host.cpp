@@ -13,17 +13,6 @@
 namespace quarvex::simhost {
 namespace {
 
-// CRLF to LF, as the compiler normalises source files before lexing.
-std::string normalize_newlines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
 std::string format_diagnostic(const HostDiagnostic& d, const SourceMap& sources) {
   static constexpr const char* kLevels[] = {"error", "warning", "note", "help"};
   std::string text = std::string(kLevels[static_cast<int>(d.level)]) + ": " + d.message;

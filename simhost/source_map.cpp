@@ -4,6 +4,16 @@
 
 namespace quarvex::simhost {
 
+std::string normalize_newlines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
 SourceMap::SourceMap() {
   add_file("quarvex_macros/src/lib", "", false);
 }

@@ -37,6 +37,9 @@ struct SpanData {
   friend auto operator<=>(const SpanData&, const SpanData&) = default;
 };
 
+// CRLF to LF, as the compiler normalises source files before lexing.
+std::string normalize_newlines(std::string_view text);
+
 class SourceMap {
  public:
   SourceMap();

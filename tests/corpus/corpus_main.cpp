@@ -62,13 +62,7 @@ const char* family_name(host::Family family) {
 // The compiler reads sources with CRLF line ends as LF and without a byte-order mark.
 std::string normalized(std::string text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
+  return simhost::normalize_newlines(text);
 }
 
 std::string line_at(std::string_view text, std::size_t offset) {
