@@ -241,14 +241,6 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
   return e;
 }
 
-// BlockExpression contents after its brace: inner attributes, then statements.
-Status parse_braced_statements(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  QUARVEX_TRY(parse_inner_attributes(*content));
-  return parse_block_contents(*content);
-}
-
 // LoopLabel : LIFETIME_OR_LABEL `:`
 Status try_label(Input& in) {
   if (!peek(in, kLifetime)) return ok();
@@ -283,7 +275,7 @@ Status parse_while(Input& in) {
   QUARVEX_TRY(try_label(in));
   QUARVEX_TRY(parse_keyword(in, "while"));
   QUARVEX_TRY(parse_expr_no_struct(in));
-  return parse_braced_statements(in);
+  return parse_block(in, true);
 }
 
 // IteratorLoopExpression : `for` Pattern `in` Expression BlockExpression
@@ -294,7 +286,7 @@ Status parse_for(Input& in) {
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   QUARVEX_TRY(parse_keyword(in, "in"));
   QUARVEX_TRY(parse_expr_no_struct(in));
-  return parse_braced_statements(in);
+  return parse_block(in, true);
 }
 
 // InfiniteLoopExpression : `loop` BlockExpression
@@ -302,7 +294,7 @@ Status parse_loop(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   QUARVEX_TRY(parse_keyword(in, "loop"));
-  return parse_braced_statements(in);
+  return parse_block(in, true);
 }
 
 // MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
@@ -341,14 +333,14 @@ Status parse_match(Input& in) {
 Status parse_block_expression(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  return parse_braced_statements(in);
+  return parse_block(in, true);
 }
 
 // `unsafe` / `const` BlockExpression
 Status parse_keyword_block(Input& in, std::string_view word) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, word));
-  return parse_braced_statements(in);
+  return parse_block(in, true);
 }
 
 // A loop or block after its label.

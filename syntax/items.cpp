@@ -739,10 +739,7 @@ Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
 
 // BlockExpression of a function: inner attributes, then statements.
 Status parse_function_body(Input& in) {
-  auto body = parse_delimited(in, host::Delimiter::Brace);
-  if (!body) return std::move(body).error();
-  QUARVEX_TRY(parse_inner_attributes(*body));
-  return parse_block_contents(*body);
+  return parse_block(in, true);
 }
 
 Status parse_item(Input& in) {
