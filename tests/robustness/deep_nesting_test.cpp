@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "tests/robustness/bounded_stack.h"
+#include "tests/robustness/nesting_inputs.h"
 
 namespace quarvex::robustness {
 namespace {
@@ -20,56 +21,6 @@ constexpr int kLevels = 100'000;
 // The simulated compiler lexes, prints and frees the whole input recursively on the thread
 // that runs the test; only the library runs on the bounded stack.
 constexpr std::size_t kHostStack = 1024 * kMiB;
-
-enum class Outcome { Expands, MayBeTooDeep };
-
-struct Construct {
-  const char* name;
-  // One token per line: the simulated compiler works out columns by scanning a line.
-  std::string (*body)(int levels);
-  Outcome outcome;
-  // The tokens where "nesting too deep" may be reported, separated by spaces: the openings of
-  // the nested constructs, or the innermost token when the stack runs short just there.
-  const char* openings;
-  bool invisible_groups = false;
-};
-
-std::string repeat(std::string_view piece, int n) {
-  std::string s;
-  s.reserve(piece.size() * static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
-std::string around(std::string_view open, std::string_view inner, std::string_view close, int n) {
-  return repeat(open, n) + std::string(inner) + repeat(close, n);
-}
-
-const Construct kConstructs[] = {
-    {"parentheses", [](int n) { return around("(\n", "0\n", ")\n", n); }, Outcome::MayBeTooDeep,
-     "( 0"},
-    {"brackets", [](int n) { return around("[\n", "0\n", "]\n", n); }, Outcome::MayBeTooDeep,
-     "[ 0"},
-    {"blocks", [](int n) { return around("{\n", "", "}\n", n); }, Outcome::MayBeTooDeep, "{ }"},
-    {"closures", [](int n) { return repeat("||\n", n) + "0\n"; }, Outcome::MayBeTooDeep, "|| 0"},
-    {"nested functions", [](int n) { return around("fn g ( ) {\n", "", "}\n", n); },
-     Outcome::MayBeTooDeep, "fn ( {"},
-    {"reference types", [](int n) { return "let x: " + repeat("&\n", n) + "u8;\n"; },
-     Outcome::MayBeTooDeep, "& u8;"},
-    {"reference patterns", [](int n) { return "let " + repeat("&\n", n) + "x = 0;\n"; },
-     Outcome::MayBeTooDeep, "& x"},
-    {"& prefixes", [](int n) { return repeat("&\n", n) + "0;\n"; }, Outcome::Expands, ""},
-    {"! prefixes", [](int n) { return repeat("!\n", n) + "0;\n"; }, Outcome::Expands, ""},
-    {"- prefixes", [](int n) { return repeat("-\n", n) + "0;\n"; }, Outcome::Expands, ""},
-    {"method calls", [](int n) { return "x\n" + repeat(".f()\n", n) + ";\n"; }, Outcome::Expands,
-     ""},
-    {"else if", [](int n) { return "if a {}\n" + repeat("else if a {}\n", n); }, Outcome::Expands,
-     ""},
-    {"invisible groups", [](int n) { return around("«\n", "0\n", "»\n", n); },
-     Outcome::MayBeTooDeep, "« 0", true},
-    {"invisible groups around a leftover", [](int n) { return around("«\n", "0 0\n", "»\n", n); },
-     Outcome::MayBeTooDeep, "« 0", true},
-};
 
 // The text of the token that starts at byte `lo` of `source`.
 std::string token_at(const std::string& source, std::size_t lo) {
