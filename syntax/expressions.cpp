@@ -179,14 +179,7 @@ Status parse_expr_attributes(Input& in, bool* any) {
 Status parse_call_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
-  Input& args = *content;
-  for (;;) {
-    if (args.is_empty()) break;
-    QUARVEX_TRY(parse_expr(args));
-    if (args.is_empty()) break;
-    QUARVEX_TRY(parse_punct(args, ","));
-  }
-  return ok();
+  return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
 }
 
 // `x.0.1`: a float literal after a dot stands for two tuple indices.

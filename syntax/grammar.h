@@ -13,6 +13,19 @@
 
 namespace quarvex::syntax {
 
+// Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
+// by `element`.
+template <class Element>
+Status parse_terminated(Input& in, Element element) {
+  for (;;) {
+    if (in.is_empty()) break;
+    QUARVEX_TRY(element(in));
+    if (in.is_empty()) break;
+    QUARVEX_TRY(parse_punct(in, ","));
+  }
+  return ok();
+}
+
 // ---- attributes.cpp
 Status parse_outer_attributes(Input& in);
 Status parse_inner_attributes(Input& in);

@@ -59,18 +59,6 @@ bool peek_macro_path_start(Lookahead& look) {
          look.peek(keyword("crate")) || look.peek(punct("::"));
 }
 
-// A comma-separated list inside a group, each element read by `element`.
-template <class Element>
-Status parse_terminated(Input& in, Element element) {
-  for (;;) {
-    if (in.is_empty()) break;
-    QUARVEX_TRY(element(in));
-    if (in.is_empty()) break;
-    QUARVEX_TRY(parse_punct(in, ","));
-  }
-  return ok();
-}
-
 // `{` InnerAttribute* item* `}`, each item read by `item`.
 template <class Element>
 Status parse_item_block(Input& in, Element item) {
@@ -227,15 +215,10 @@ Status parse_use_tree(Input& in, bool allow_crate_root) {
   }
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
-  Input& trees = *content;
-  for (;;) {
-    if (trees.is_empty()) break;
+  return parse_terminated(*content, [allow_crate_root](Input& trees) {
     bool root = allow_crate_root && try_punct(trees, "::");
-    QUARVEX_TRY(parse_use_tree(trees, allow_crate_root && !root));
-    if (trees.is_empty()) break;
-    QUARVEX_TRY(parse_punct(trees, ","));
-  }
-  return ok();
+    return parse_use_tree(trees, allow_crate_root && !root);
+  });
 }
 
 Status parse_use_declaration(Input& in) {

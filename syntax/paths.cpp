@@ -161,13 +161,7 @@ Status parse_const_argument(Input& in) {
 Parsed<bool> parse_parenthesized_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
-  Input& args = *content;
-  for (;;) {
-    if (args.is_empty()) break;
-    QUARVEX_TRY(parse_type(args));
-    if (args.is_empty()) break;
-    QUARVEX_TRY(parse_punct(args, ","));
-  }
+  QUARVEX_TRY(parse_terminated(*content, parse_type));
   auto output = try_return_type(in, false);
   if (!output) return std::move(output).error();
   return !output->has_value() || (*output)->kind == TypeShape::Kind::Paren;

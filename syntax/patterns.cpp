@@ -72,12 +72,7 @@ Parsed<PatShape> parse_half_open_range(Input& in) {
 
 // A comma-separated list of patterns inside a group, to its end.
 Status parse_pattern_list(Input& in) {
-  while (!in.is_empty()) {
-    QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
-    if (in.is_empty()) break;
-    QUARVEX_TRY(parse_punct(in, ","));
-  }
-  return ok();
+  return parse_terminated(in, parse_pattern_multi_with_leading_vert);
 }
 
 // StructPatternField : (TupleIndex | IDENTIFIER) `:` Pattern | `ref`? `mut`? IDENTIFIER

@@ -119,11 +119,7 @@ Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
   if (!first) return first;
   if (peek(inner, punct(","))) {
     QUARVEX_TRY(parse_punct(inner, ","));
-    while (!inner.is_empty()) {
-      QUARVEX_TRY(parse_type(inner));
-      if (inner.is_empty()) break;
-      QUARVEX_TRY(parse_punct(inner, ","));
-    }
+    QUARVEX_TRY(parse_terminated(inner, parse_type));
     TypeShape t;
     t.kind = TypeShape::Kind::Tuple;
     return t;
