@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/unicode.h"
+#include "simhost/char_classes.h"
 #include "tests/host/unicode_version_drift.inc"
 
 namespace quarvex::host {
@@ -176,23 +177,7 @@ std::string quoted(const std::string& s) {
 
 std::string utf8(const std::vector<char32_t>& chars) {
   std::string s;
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : chars) simhost::append_utf8(s, c);
   return s;
 }
 
