@@ -235,7 +235,7 @@ TEST(AppendEscapedString, MatchesTheRustCompilersDebugOutput) {
   // The compiler's Unicode version decides which code points are compared; ask it first.
   const auto empty_input = dir.path() / "empty.txt";
   const auto version_output = dir.path() / "version.txt";
-  std::ofstream{empty_input};
+  std::ofstream(empty_input).close();  // an empty input: the printer only names its version
   ASSERT_TRUE(run(quoted(program) + " " + quoted(empty_input) + " > " + quoted(version_output)));
   std::string their_version;
   std::getline(std::ifstream(version_output), their_version);
