@@ -314,12 +314,7 @@ Status parse_match(Input& in) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, "match"));
   QUARVEX_TRY(parse_expr_no_struct(in));
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  Input& arms = *content;
-  QUARVEX_TRY(parse_inner_attributes(arms));
-  while (!arms.is_empty()) QUARVEX_TRY(parse_match_arm(arms));
-  return ok();
+  return parse_braced_sequence(in, parse_match_arm);
 }
 
 // BlockExpression with a label and attributes before it.

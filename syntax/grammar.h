@@ -13,19 +13,6 @@
 
 namespace quarvex::syntax {
 
-// Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
-// by `element`.
-template <class Element>
-Status parse_terminated(Input& in, Element element) {
-  for (;;) {
-    if (in.is_empty()) break;
-    QUARVEX_TRY(element(in));
-    if (in.is_empty()) break;
-    QUARVEX_TRY(parse_punct(in, ","));
-  }
-  return ok();
-}
-
 // ---- attributes.cpp
 Status parse_outer_attributes(Input& in);
 Status parse_inner_attributes(Input& in);
@@ -183,5 +170,31 @@ Status parse_function_params(Input& in);
 // The function's BlockExpression: inner attributes, then statements.
 Status parse_function_body(Input& in);
 Status parse_named_fields(Input& in);
+
+// ---- list shapes that several areas share
+// Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
+// by `element`.
+template <class Element>
+Status parse_terminated(Input& in, Element element) {
+  for (;;) {
+    if (in.is_empty()) break;
+    QUARVEX_TRY(element(in));
+    if (in.is_empty()) break;
+    QUARVEX_TRY(parse_punct(in, ","));
+  }
+  return ok();
+}
+
+// `{` InnerAttribute* Element* `}`, each element read by `element`: the items of a module, trait,
+// impl or foreign block, the arms of a match.
+template <class Element>
+Status parse_braced_sequence(Input& in, Element element) {
+  auto content = parse_delimited(in, host::Delimiter::Brace);
+  if (!content) return std::move(content).error();
+  Input& elements = *content;
+  QUARVEX_TRY(parse_inner_attributes(elements));
+  while (!elements.is_empty()) QUARVEX_TRY(element(elements));
+  return ok();
+}
 
 }  // namespace quarvex::syntax

@@ -59,17 +59,6 @@ bool peek_macro_path_start(Lookahead& look) {
          look.peek(keyword("crate")) || look.peek(punct("::"));
 }
 
-// `{` InnerAttribute* item* `}`, each item read by `item`.
-template <class Element>
-Status parse_item_block(Input& in, Element item) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  Input& items = *content;
-  QUARVEX_TRY(parse_inner_attributes(items));
-  while (!items.is_empty()) QUARVEX_TRY(item(items));
-  return ok();
-}
-
 // TypeParamBounds until one of the tokens that may follow them; `+` between, and after the
 // last one.
 template <class AtEnd>
@@ -165,7 +154,7 @@ Status parse_module(Input& in) {
   auto body = choose(in, {punct(";"), kBrace});
   if (!body) return std::move(body).error();
   if (*body == 0) return status(parse_punct(in, ";"));
-  return parse_item_block(in, parse_item);
+  return parse_braced_sequence(in, parse_item);
 }
 
 // ---- ExternCrate : `extern` `crate` CrateRef AsClause? `;`
@@ -432,7 +421,7 @@ Status parse_trait_rest(Input& in) {
                                    [&] { return peek(in, keyword("where")) || peek(in, kBrace); }));
   }
   QUARVEX_TRY(try_where_clause(in));
-  return parse_item_block(in, parse_trait_item);
+  return parse_braced_sequence(in, parse_trait_item);
 }
 
 Status parse_trait(Input& in) {
@@ -494,7 +483,7 @@ Status parse_implementation(Input& in) {
     return ParseError(*negative, "inherent impls cannot be negative");
   }
   QUARVEX_TRY(try_where_clause(in));
-  return parse_item_block(in, parse_impl_item);
+  return parse_braced_sequence(in, parse_impl_item);
 }
 
 // ---- ExternBlock : `unsafe`? `extern` Abi? `{` InnerAttribute* ExternalItem* `}`
@@ -503,7 +492,7 @@ Status parse_extern_block(Input& in) {
   (void)try_keyword(in, "unsafe");
   QUARVEX_TRY(parse_keyword(in, "extern"));
   if (peek(in, kLitStr)) QUARVEX_TRY(parse_lit_str(in));
-  return parse_item_block(in, parse_external_item);
+  return parse_braced_sequence(in, parse_external_item);
 }
 
 enum class ExternalKind : std::uint8_t { Function, Static, TypeAlias, MacroInvocation };
