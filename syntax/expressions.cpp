@@ -449,15 +449,7 @@ Parsed<ExprShape> parse_expr_group(Input& in, bool allow_struct) {
 Status parse_paren_or_tuple(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
-  Input& elems = *content;
-  if (elems.is_empty()) return ok();
-  QUARVEX_TRY(parse_expr(elems));
-  while (!elems.is_empty()) {
-    QUARVEX_TRY(parse_punct(elems, ","));
-    if (elems.is_empty()) break;
-    QUARVEX_TRY(parse_expr(elems));
-  }
-  return ok();
+  return parse_terminated(*content, [](Input& elems) { return parse_expr(elems); });
 }
 
 // ArrayExpression : `[` ( Expression (`,` Expression)* `,`? | Expression `;` Expression )? `]`
