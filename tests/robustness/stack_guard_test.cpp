@@ -1,0 +1,63 @@
+// The stack guard reads the bounds of the thread it runs on: each thread gets its own, and a
+// stack that the thread's bounds do not describe counts as never exhausted.
+#include <gtest/gtest.h>
+#include <ucontext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "syntax/stack_guard.h"
+#include "tests/robustness/bounded_stack.h"
+
+namespace quarvex::robustness {
+namespace {
+
+TEST(StackGuard, EachThreadMeasuresItsOwnStack) {
+  for (std::size_t size : {256 * kKiB, 8 * kMiB, 64 * kMiB, 256 * kKiB}) {
+    SCOPED_TRACE(size);
+    std::size_t remaining = 0;
+    run_on_stack(size, [&] { remaining = syntax::stack_remaining(); });
+    EXPECT_LE(remaining, size);
+    // Below the thread's start-up frames, less than a few pages are in use.
+    EXPECT_GT(remaining, size - 32 * kKiB);
+  }
+}
+
+// Measures from below a frame of 16 KiB.
+__attribute__((noinline)) std::size_t remaining_below_a_large_frame() {
+  volatile char frame[16 * 1024];
+  frame[0] = 1;
+  std::size_t remaining = syntax::stack_remaining();
+  return remaining + frame[0] - 1;
+}
+
+TEST(StackGuard, DeeperFramesHaveLessLeft) {
+  std::size_t outer = 0, inner = 0;
+  run_on_stack(1 * kMiB, [&] {
+    outer = syntax::stack_remaining();
+    inner = remaining_below_a_large_frame();
+  });
+  EXPECT_GE(outer - inner, 16 * kKiB);
+  EXPECT_LT(outer - inner, 20 * kKiB);
+}
+
+ucontext_t g_caller, g_foreign;
+std::size_t g_on_foreign_stack = 0;
+
+void measure_on_foreign_stack() {
+  g_on_foreign_stack = syntax::stack_remaining();
+}
+
+TEST(StackGuard, AStackTheThreadDoesNotOwnIsNeverExhausted) {
+  std::vector<char> stack(256 * kKiB);
+  ASSERT_EQ(getcontext(&g_foreign), 0);
+  g_foreign.uc_stack.ss_sp = stack.data();
+  g_foreign.uc_stack.ss_size = stack.size();
+  g_foreign.uc_link = &g_caller;
+  makecontext(&g_foreign, &measure_on_foreign_stack, 0);
+  ASSERT_EQ(swapcontext(&g_caller, &g_foreign), 0);
+  EXPECT_EQ(g_on_foreign_stack, SIZE_MAX);
+}
+
+}  // namespace
+}  // namespace quarvex::robustness
