@@ -54,20 +54,31 @@ TokenStream corresponds(TokenStream args, TokenStream item) {
   TokenStream generated = TokenStream::from_str(
       generated_attributes(native_name, !alias_is_item_name(native_name, function->name())));
 
+  // The item goes back as the untouched copy the parser kept: one round trip without outer
+  // attributes, three with them (the copy and the generated attributes opened, then joined).
+  if (auto attribute_trees = function->outer_attribute_trees()) {
+    TokenStream source = function->take_source();
+    if (*attribute_trees == 0) {
+      generated.append(std::move(source));
+      return generated;
+    }
+    std::vector<TokenTree> trees = std::move(source).into_trees();
+    std::vector<TokenTree> attrs = std::move(generated).into_trees();
+    trees.insert(trees.begin() + static_cast<std::ptrdiff_t>(*attribute_trees),
+                 std::make_move_iterator(attrs.begin()), std::make_move_iterator(attrs.end()));
+    return TokenStream::from_trees(trees);
+  }
+
+  // The outer attributes end inside an invisible group: print the parts one by one.
   std::vector<TokenTree> trees;
   function->print_outer_attributes(trees);
-  TokenStream output;
-  if (trees.empty()) {
-    output = std::move(generated);
-  } else {
-    std::vector<TokenTree> attrs = std::move(generated).into_trees();
-    trees.insert(trees.end(), std::make_move_iterator(attrs.begin()),
-                 std::make_move_iterator(attrs.end()));
-  }
+  std::vector<TokenTree> attrs = std::move(generated).into_trees();
+  trees.insert(trees.end(), std::make_move_iterator(attrs.begin()),
+               std::make_move_iterator(attrs.end()));
   function->print_visibility(trees);
   function->print_signature(trees);
   function->print_body(trees);
-  output.append(trees);
+  TokenStream output = TokenStream::from_trees(trees);
   return output;
 }
 

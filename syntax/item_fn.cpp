@@ -80,6 +80,7 @@ Status parse_function_params(Input& in) {
 }
 
 Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
+  host::TokenStream source = item.clone();
   auto buffer = std::make_unique<TokenBuffer>(std::move(item));
   Read read(*buffer);
   Input in = Input::top_level(read);
@@ -98,7 +99,7 @@ Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
   QUARVEX_TRY(parse_function_body(in));
   QUARVEX_TRY(finish_read(in));
 
-  FunctionItem fn(std::move(buffer), *name);
+  FunctionItem fn(std::move(buffer), std::move(source), *name);
   fn.attrs_begin_ = attrs_begin;
   fn.attrs_end_ = attrs_end;
   fn.vis_end_ = vis_end;
@@ -115,6 +116,12 @@ Parsed<host::Ident> parse_identifier(host::TokenStream args) {
   if (!ident) return ident;
   QUARVEX_TRY(finish_read(in));
   return ident;
+}
+
+std::optional<std::size_t> FunctionItem::outer_attribute_trees() const {
+  // Top-level trees are nodes [0, top_end); the end node itself means "all of them".
+  if (attrs_begin_ != 0 || attrs_end_ > buffer_->top_end()) return std::nullopt;
+  return attrs_end_;
 }
 
 void FunctionItem::print_outer_attributes(std::vector<host::TokenTree>& out) {

@@ -2,7 +2,9 @@
 // order, each handed back as it came in.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/token_model.h"
@@ -15,6 +17,14 @@ class FunctionItem {
  public:
   const host::Ident& name() const { return name_; }
 
+  // The item exactly as it came in, attributes included: an untouched copy taken before the
+  // parse, which costs the compiler one clone instead of a rebuild of every group the parse
+  // entered. Once taken, the parts below are not printed.
+  host::TokenStream take_source() { return std::move(source_); }
+  // How many top-level trees of the item hold its outer attributes, when that boundary lies
+  // between two top-level trees (it can lie inside an invisible group).
+  std::optional<std::size_t> outer_attribute_trees() const;
+
   // Move the parts, in output order, to the end of `out`; each part once.
   void print_outer_attributes(std::vector<host::TokenTree>& out);
   void print_visibility(std::vector<host::TokenTree>& out);
@@ -24,10 +34,11 @@ class FunctionItem {
 
  private:
   friend Parsed<FunctionItem> parse_function_item(host::TokenStream item);
-  FunctionItem(std::unique_ptr<TokenBuffer> buffer, host::Ident name)
-      : buffer_(std::move(buffer)), name_(name) {}
+  FunctionItem(std::unique_ptr<TokenBuffer> buffer, host::TokenStream source, host::Ident name)
+      : buffer_(std::move(buffer)), source_(std::move(source)), name_(name) {}
 
   std::unique_ptr<TokenBuffer> buffer_;
+  host::TokenStream source_;
   host::Ident name_;
   // Where each part starts and ends on the top level: positions of cursors whose scope is the
   // whole stream (they may lie inside invisible groups).

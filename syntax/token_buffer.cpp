@@ -46,10 +46,11 @@ void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner
 
 void TokenBuffer::enter(std::uint32_t index) {
   if (group(index).entered) return;
-  // The group keeps its own handle, so that printing passes it back untouched; its trees come
-  // from a copy (a clone costs the compiler far less than rebuilding the group from trees).
+  // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
+  // an untouched copy of the whole item, and only a part printed on its own rebuilds the
+  // groups it entered.
   std::vector<host::TokenTree> trees =
-      std::get<GroupNode>(nodes_[index]).stream.clone().into_trees();
+      std::move(std::get<GroupNode>(nodes_[index]).stream).into_trees();
   auto first = static_cast<std::uint32_t>(nodes_.size());
   append(std::move(trees), index);
   GroupNode& g = std::get<GroupNode>(nodes_[index]);
@@ -121,11 +122,11 @@ void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) 
   } else if (auto* lit = std::get_if<host::Literal>(&n)) {
     out.emplace_back(*lit);
   } else if (auto* g = std::get_if<GroupNode>(&n)) {
-    if (!g->entered || g->stream.handle() != 0) {
+    if (!g->entered) {
       out.emplace_back(host::Group(g->delimiter, std::move(g->stream), g->spans));
       return;
     }
-    // An entered group whose handle is gone (nothing else takes it today) is rebuilt.
+    // An entered group gave its handle to the compiler: rebuild it from its children.
     std::vector<host::TokenTree> children;
     const std::uint32_t first = g->first, end = g->end;
     const host::Delimiter delimiter = g->delimiter;

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kTopLevel = UINT32_MAX;
 struct GroupNode {
   host::Delimiter delimiter;
   host::DelimSpan spans;
-  // The compiler's handle until the group is printed; entering reads a copy.
+  // The compiler's handle, until the group is entered (its trees replace it) or printed.
   host::TokenStream stream;
   // Once entered: the children are nodes [first, end), and node `end` closes them.
   std::uint32_t first = 0;
