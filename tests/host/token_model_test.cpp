@@ -7,6 +7,7 @@
 
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
+#include "tests/family_name.h"
 
 namespace quarvex::host {
 namespace {
@@ -139,9 +140,7 @@ TEST_P(TokenModel, ParsingTextGivesTokensAtTheCallSite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, TokenModel, testing::Values(Family::Grouped, Family::Flat),
-                         [](const auto& info) {
-                           return info.param == Family::Grouped ? "Grouped" : "Flat";
-                         });
+                         testing_support::FamilyName());
 
 }  // namespace
 }  // namespace quarvex::host

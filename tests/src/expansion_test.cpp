@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/family_name.h"
 
 namespace quarvex {
 namespace {
@@ -91,9 +92,8 @@ TEST_P(ExpansionShapes, TwoUsesWithTheSameArgumentGetTheSameGeneratedTokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ExpansionShapes,
-                         testing::Values(Family::Grouped, Family::Flat), [](const auto& info) {
-                           return info.param == Family::Grouped ? "Grouped" : "Flat";
-                         });
+                         testing::Values(Family::Grouped, Family::Flat),
+                         testing_support::FamilyName());
 
 }  // namespace
 }  // namespace quarvex

@@ -12,6 +12,7 @@
 #include "host/panic.h"
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
+#include "tests/family_name.h"
 
 namespace quarvex {
 namespace {
@@ -113,9 +114,7 @@ TEST_P(RunFunction, APanicOnAThreadWithoutACallGoesToTheReporterBehindTheFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, RunFunction, testing::Values(Family::Grouped, Family::Flat),
-                         [](const auto& info) {
-                           return info.param == Family::Grouped ? "Grouped" : "Flat";
-                         });
+                         testing_support::FamilyName());
 
 // The filter is installed once per process by the first call and keeps that call's flag, so
 // each of these runs in a fresh process.
