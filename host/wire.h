@@ -16,6 +16,7 @@ class Writer {
   explicit Writer(abi::Buffer& buffer) : buffer_(buffer) {}
 
   void bytes(const void* data, std::size_t n) {
+    if (n == 0) return;  // an empty text may have no storage, and memcpy takes no null
     if (buffer_.capacity - buffer_.len < n) buffer_ = buffer_.reserve(buffer_, n);
     std::memcpy(buffer_.data + buffer_.len, data, n);
     buffer_.len += n;
