@@ -24,16 +24,18 @@ build() {  # DIR SANITIZERS TARGETS...
   ninja -C "$dir" -j "$jobs" "$@"
 }
 
+status=0
 if [[ $which == address || $which == all ]]; then
   build "$prefix-asan" address,undefined
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$prefix-asan" -R "$simulated" -E "$leaks_on_purpose" --output-on-failure \
-    -j "$jobs"
+    -j "$jobs" || status=1
 fi
 
 if [[ $which == thread || $which == all ]]; then
   build "$prefix-tsan" thread robustness_tests src_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$prefix-tsan" -R "$concurrent" --output-on-failure -j "$jobs"
+    ctest --test-dir "$prefix-tsan" -R "$concurrent" --output-on-failure -j "$jobs" || status=1
 fi
+exit $status
