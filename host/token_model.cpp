@@ -165,11 +165,6 @@ std::string Ident::to_string() const {
   return text;
 }
 
-bool Ident::operator==(std::string_view text) const {
-  if (!is_raw_) return name_ == text;
-  return text.size() == name_.size() + 2 && text.substr(0, 2) == "r#" && text.substr(2) == name_;
-}
-
 Literal Literal::string(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + 2);

@@ -142,7 +142,10 @@ class Ident {
   // The text as the compiler prints it: `r#` first when raw.
   std::string to_string() const;
   // Compares with a text as printed (so `r#fn` never equals "fn").
-  bool operator==(std::string_view text) const;
+  bool operator==(std::string_view text) const {
+    if (!is_raw_) return name_ == text;
+    return text.size() == name_.size() + 2 && text.substr(0, 2) == "r#" && text.substr(2) == name_;
+  }
   Span span() const { return span_; }
   void set_span(Span span) { span_ = span; }
 

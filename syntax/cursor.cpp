@@ -2,8 +2,7 @@
 
 namespace quarvex::syntax {
 
-Cursor::Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
-    : buffer_(buffer), pos_(pos), scope_(scope) {
+void Cursor::leave_invisible_groups() {
   // The end of an invisible group entered by looking through it: continue after the group.
   while (pos_ != scope_) {
     auto* end = std::get_if<EndNode>(&buffer_->node(pos_));
@@ -12,31 +11,9 @@ Cursor::Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
   }
 }
 
-Cursor Cursor::ignore_none() const {
-  auto* g = std::get_if<GroupNode>(&node());
-  if (g == nullptr || g->delimiter != host::Delimiter::None) return *this;
+Cursor Cursor::look_through() const {
   bool inside = false;
   return Cursor(buffer_, buffer_->look_through(pos_, scope_, inside), scope_);
-}
-
-std::optional<std::pair<host::Ident, Cursor>> Cursor::ident() const {
-  Cursor c = ignore_none();
-  if (auto* id = std::get_if<host::Ident>(&c.node())) return std::pair{*id, c.next_sibling()};
-  return std::nullopt;
-}
-
-std::optional<std::pair<host::Punct, Cursor>> Cursor::punct() const {
-  Cursor c = ignore_none();
-  if (auto* p = std::get_if<host::Punct>(&c.node()); p && p->as_char() != '\'') {
-    return std::pair{*p, c.next_sibling()};
-  }
-  return std::nullopt;
-}
-
-std::optional<std::pair<host::Literal, Cursor>> Cursor::literal() const {
-  Cursor c = ignore_none();
-  if (auto* lit = std::get_if<host::Literal>(&c.node())) return std::pair{*lit, c.next_sibling()};
-  return std::nullopt;
 }
 
 std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
@@ -48,13 +25,6 @@ std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
   auto id = c.next_sibling().ident();
   if (!id) return std::nullopt;
   return std::pair{Lifetime{p->span(), id->first}, id->second};
-}
-
-std::optional<std::pair<GroupAt, Cursor>> Cursor::group(host::Delimiter delimiter) const {
-  Cursor c = delimiter == host::Delimiter::None ? *this : ignore_none();
-  auto* g = std::get_if<GroupNode>(&c.node());
-  if (g == nullptr || g->delimiter != delimiter) return std::nullopt;
-  return std::pair{GroupAt{c.pos_, g->delimiter, g->spans}, c.next_sibling()};
 }
 
 std::optional<std::pair<GroupAt, Cursor>> Cursor::any_group() const {

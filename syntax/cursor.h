@@ -30,7 +30,10 @@ struct Lifetime {
 class Cursor {
  public:
   // A cursor at `pos`, past the ends of invisible groups that close before `scope`.
-  Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope);
+  Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
+      : buffer_(buffer), pos_(pos), scope_(scope) {
+    if (pos_ != scope_ && std::holds_alternative<EndNode>(node())) leave_invisible_groups();
+  }
 
   TokenBuffer* buffer() const { return buffer_; }
   std::uint32_t pos() const { return pos_; }
@@ -42,16 +45,46 @@ class Cursor {
   }
 
   // Steps into invisible groups until the position holds something else.
-  Cursor ignore_none() const;
+  Cursor ignore_none() const {
+    // Nearly every position holds a plain token: only an invisible group needs the walk.
+    auto* g = std::get_if<GroupNode>(&node());
+    if (g == nullptr || g->delimiter != host::Delimiter::None) return *this;
+    return look_through();
+  }
 
-  std::optional<std::pair<host::Ident, Cursor>> ident() const;
+  // The node at the position as a T, without looking through (null when it is something else).
+  template <typename T>
+  const T* get() const {
+    return std::get_if<T>(&node());
+  }
+
+  std::optional<std::pair<host::Ident, Cursor>> ident() const {
+    Cursor c = ignore_none();
+    if (auto* id = c.get<host::Ident>()) return std::pair{*id, c.next_sibling()};
+    return std::nullopt;
+  }
   // Punctuation other than `'`, which belongs to lifetimes.
-  std::optional<std::pair<host::Punct, Cursor>> punct() const;
-  std::optional<std::pair<host::Literal, Cursor>> literal() const;
+  std::optional<std::pair<host::Punct, Cursor>> punct() const {
+    Cursor c = ignore_none();
+    if (auto* p = c.get<host::Punct>(); p && p->as_char() != '\'') {
+      return std::pair{*p, c.next_sibling()};
+    }
+    return std::nullopt;
+  }
+  std::optional<std::pair<host::Literal, Cursor>> literal() const {
+    Cursor c = ignore_none();
+    if (auto* lit = c.get<host::Literal>()) return std::pair{*lit, c.next_sibling()};
+    return std::nullopt;
+  }
   std::optional<std::pair<Lifetime, Cursor>> lifetime() const;
   // A group with this delimiter; for any other delimiter than None, invisible groups are
   // looked through first.
-  std::optional<std::pair<GroupAt, Cursor>> group(host::Delimiter delimiter) const;
+  std::optional<std::pair<GroupAt, Cursor>> group(host::Delimiter delimiter) const {
+    Cursor c = delimiter == host::Delimiter::None ? *this : ignore_none();
+    auto* g = c.get<GroupNode>();
+    if (g == nullptr || g->delimiter != delimiter) return std::nullopt;
+    return std::pair{GroupAt{c.pos_, g->delimiter, g->spans}, c.next_sibling()};
+  }
   // The group at the position, of any delimiter, without looking through.
   std::optional<std::pair<GroupAt, Cursor>> any_group() const;
   // The cursor inside an entered group (fetches its trees the first time).
@@ -74,6 +107,8 @@ class Cursor {
 
  private:
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
+  Cursor look_through() const;
+  void leave_invisible_groups();
   host::Span span_of_node() const;
 
   TokenBuffer* buffer_;
