@@ -11,6 +11,10 @@ namespace quarvex::syntax {
 // Words that the identifier rule refuses (compared with the text as printed, so a raw
 // identifier never matches).
 bool is_reserved_word(std::string_view text);
+// The same for an identifier token, without printing it.
+inline bool is_reserved_word(const host::Ident& ident) {
+  return !ident.is_raw() && is_reserved_word(ident.name());
+}
 
 namespace message {
 inline constexpr std::string_view kExpectedIdentifier = "expected identifier";

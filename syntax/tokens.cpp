@@ -57,7 +57,7 @@ bool TokenKind::peek(Cursor at) const {
       return peek_punct(at, text);
     case Kind::Ident: {
       auto id = at.ident();
-      return id && !is_reserved_word(id->first.to_string());
+      return id && !is_reserved_word(id->first);
     }
     case Kind::AnyIdent:
       return at.ident().has_value();
@@ -127,9 +127,9 @@ Parsed<host::Ident> parse_ident(Input& in) {
   Cursor at = in.cursor();
   auto id = at.ident();
   if (!id) return in.error(message::kExpectedIdentifier);
-  std::string text = id->first.to_string();
-  if (is_reserved_word(text)) {
-    return in.error(std::string(message::kFoundKeyword) + "`" + text + "`");
+  if (is_reserved_word(id->first)) {
+    return in.error(std::string(message::kFoundKeyword) + "`" + std::string(id->first.name()) +
+                    "`");
   }
   in.advance(id->second);
   return id->first;
