@@ -33,12 +33,7 @@ std::optional<Cursor> literal_end(Cursor at) {
 
 }  // namespace
 
-bool peek_keyword(Cursor at, std::string_view word) {
-  auto id = at.ident();
-  return id && id->first == word;
-}
-
-bool peek_punct(Cursor at, std::string_view text) {
+bool peek_joint_punct(Cursor at, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto p = at.punct();
     if (!p || p->first.as_char() != text[i]) return false;
@@ -49,12 +44,11 @@ bool peek_punct(Cursor at, std::string_view text) {
   return false;
 }
 
-bool TokenKind::peek(Cursor at) const {
+bool TokenKind::peek_other(Cursor at) const {
   switch (kind) {
     case Kind::Keyword:
-      return peek_keyword(at, text);
     case Kind::Punct:
-      return peek_punct(at, text);
+      break;
     case Kind::Ident: {
       auto id = at.ident();
       return id && !is_reserved_word(id->first);
@@ -99,10 +93,6 @@ std::string TokenKind::display() const {
       return std::string(delimiter_name(delimiter));
   }
   return {};
-}
-
-bool peek(const Input& in, const TokenKind& kind) {
-  return kind.peek(in.cursor());
 }
 
 bool peek2(const Input& in, const TokenKind& kind) {

@@ -29,9 +29,13 @@ struct TokenKind {
   std::string_view text{};
   host::Delimiter delimiter = host::Delimiter::None;
 
-  bool peek(Cursor at) const;
+  inline bool peek(Cursor at) const;
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
   std::string display() const;
+
+ private:
+  // Everything but keywords and punctuation, which are peeked inline.
+  bool peek_other(Cursor at) const;
 };
 
 constexpr TokenKind keyword(std::string_view word) {
@@ -54,11 +58,38 @@ inline constexpr TokenKind kBrace = group_of(host::Delimiter::Brace);
 inline constexpr TokenKind kBracket = group_of(host::Delimiter::Bracket);
 inline constexpr TokenKind kNoneGroup = group_of(host::Delimiter::None);
 
-bool peek_keyword(Cursor at, std::string_view word);
-bool peek_punct(Cursor at, std::string_view text);
+// Inline, because most peeks name their keyword or punctuation as a constant: the kind's
+// switch folds away and a miss costs a few comparisons.
+inline bool peek_keyword(Cursor at, std::string_view word) {
+  auto* id = at.ignore_none().get<host::Ident>();
+  return id != nullptr && *id == word;
+}
+
+// Punctuation of several characters, all but the last Joint.
+bool peek_joint_punct(Cursor at, std::string_view text);
+
+inline bool peek_punct(Cursor at, std::string_view text) {
+  auto* p = at.ignore_none().get<host::Punct>();
+  // `'` belongs to lifetimes and is never punctuation here.
+  if (p == nullptr || text.empty() || p->as_char() != text[0] || text[0] == '\'') return false;
+  return text.size() == 1 || peek_joint_punct(at, text);
+}
+
+inline bool TokenKind::peek(Cursor at) const {
+  switch (kind) {
+    case Kind::Keyword:
+      return peek_keyword(at, text);
+    case Kind::Punct:
+      return peek_punct(at, text);
+    default:
+      return peek_other(at);
+  }
+}
 
 // Peeks at the next token, at the one after it, and at the third.
-bool peek(const Input& in, const TokenKind& kind);
+inline bool peek(const Input& in, const TokenKind& kind) {
+  return kind.peek(in.cursor());
+}
 bool peek2(const Input& in, const TokenKind& kind);
 bool peek3(const Input& in, const TokenKind& kind);
 
