@@ -21,10 +21,13 @@ VARIANTS = ("a", "b", "c")
 WALK = "d"
 TIME = "/usr/bin/time"
 RSS_LINE = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
+CPU_LINE = re.compile(r"(User|System) time \(seconds\): ([\d.]+)")
+KEYS = ("wall", "cpu", "expand", "rss_kb")
+TIMES = ("wall", "cpu", "expand")
 
 
 def compile_once(compiler, crate, extern, out_dir):
-    """{'wall': s, 'expand': s, 'rss_kb': int} of one compile of `crate`."""
+    """{'wall': s, 'cpu': s (user + system), 'expand': s, 'rss_kb': int} of one compile."""
     cmd = [TIME, "-v", compiler.rustc, "--edition", "2021", "--crate-type", "lib",
            "--emit=metadata", "--crate-name", "bench_crate", "-Ztime-passes",
            "-Ztime-passes-format=json", "--out-dir", out_dir, crate]
@@ -46,7 +49,8 @@ def compile_once(compiler, crate, extern, out_dir):
     rss = RSS_LINE.search(proc.stderr)
     if expand is None or rss is None:
         raise BenchError(f"no expand_crate time or peak RSS in the output of {' '.join(cmd)}")
-    return {"wall": wall, "expand": expand, "rss_kb": int(rss.group(1))}
+    cpu = sum(float(m.group(2)) for m in CPU_LINE.finditer(proc.stderr))
+    return {"wall": wall, "cpu": cpu, "expand": expand, "rss_kb": int(rss.group(1))}
 
 
 def median(values):
@@ -60,14 +64,22 @@ def summarise(rounds):
     present = [v for v in (*VARIANTS, WALK) if v in rounds[0]]
     out = {}
     for v in present:
-        out[v] = {key: median([r[v][key] for r in rounds]) for key in ("wall", "expand", "rss_kb")}
+        out[v] = {key: median([r[v][key] for r in rounds]) for key in KEYS}
     differences = [("b", "a"), ("c", "a")] + ([(WALK, "a"), ("c", WALK)] if WALK in present else [])
     for v, base in differences:
         out[f"{v}-{base}"] = {key: median([r[v][key] - r[base][key] for r in rounds])
-                              for key in ("wall", "expand")}
+                              for key in TIMES}
     out["ratio"] = {key: out["c-a"][key] / out["b-a"][key] if out["b-a"][key] > 0 else float("nan")
-                    for key in ("wall", "expand")}
+                    for key in TIMES}
+    out["c-a spread"] = interquartile_range([r["c"]["expand"] - r["a"]["expand"] for r in rounds])
     return out
+
+
+def interquartile_range(values):
+    if len(values) < 2:
+        return 0.0
+    quartiles = statistics.quantiles(values, n=4, method="inclusive")
+    return quartiles[2] - quartiles[0]
 
 
 def growth_exponent(points):

@@ -46,21 +46,25 @@ def compiler_section(run):
     for n, s in sorted(run["sizes"].items()):
         rows.append([n, fmt(s["a"]["expand"] * 1e3), fmt(s["b"]["expand"] * 1e3),
                      fmt(s["c"]["expand"] * 1e3), fmt(s["b-a"]["expand"] * 1e3),
-                     fmt(s["c-a"]["expand"] * 1e3), fmt(s["ratio"]["expand"], 2),
-                     fmt(s["b-a"]["expand"] / n * 1e6), fmt(s["c-a"]["expand"] / n * 1e6)])
-    out += ["Compiler's own `expand_crate` time, medians in ms:", "",
-            table(["N", "a", "b", "c", "b−a", "c−a", "(c−a)/(b−a)", "b−a µs/fn", "c−a µs/fn"],
-                  rows), ""]
+                     fmt(s["c-a"]["expand"] * 1e3), fmt(s["c-a spread"] * 1e3),
+                     fmt(s["ratio"]["expand"], 2), fmt(s["b-a"]["expand"] / n * 1e6),
+                     fmt(s["c-a"]["expand"] / n * 1e6)])
+    out += ["Compiler's own `expand_crate` time, medians in ms (IQR: interquartile range of the "
+            "per-round c−a):", "",
+            table(["N", "a", "b", "c", "b−a", "c−a", "IQR c−a", "(c−a)/(b−a)", "b−a µs/fn",
+                   "c−a µs/fn"], rows), ""]
     rows = []
     for n, s in sorted(run["sizes"].items()):
         rows.append([n, fmt(s["a"]["wall"], 3), fmt(s["b"]["wall"], 3), fmt(s["c"]["wall"], 3),
                      fmt(s["b-a"]["wall"] * 1e3), fmt(s["c-a"]["wall"] * 1e3),
-                     fmt(s["ratio"]["wall"], 2), fmt(s["a"]["rss_kb"] / 1024),
-                     fmt(s["b"]["rss_kb"] / 1024), fmt(s["c"]["rss_kb"] / 1024)])
-    out += ["Wall time of the whole compile (medians, a–c in s, overheads in ms) and peak RSS "
-            "(medians, MB):", "",
-            table(["N", "a", "b", "c", "b−a ms", "c−a ms", "ratio", "RSS a", "RSS b", "RSS c"],
-                  rows), ""]
+                     fmt(s["b-a"]["cpu"] * 1e3), fmt(s["c-a"]["cpu"] * 1e3),
+                     fmt(s["a"]["rss_kb"] / 1024), fmt(s["b"]["rss_kb"] / 1024),
+                     fmt(s["c"]["rss_kb"] / 1024)])
+    out += ["The whole compile: wall time (medians; a–c in s, overheads in ms), its CPU time "
+            "(user + system) overheads in ms, which other load on the machine disturbs less, and "
+            "peak RSS (medians, MB):", "",
+            table(["N", "a", "b", "c", "wall b−a", "wall c−a", "CPU b−a", "CPU c−a", "RSS a",
+                   "RSS b", "RSS c"], rows), ""]
     out += walk_lines(run)
     e = run["exponent"]
     out += [f"Growth over N (least-squares exponent of overhead against N): expansion c−a "
