@@ -29,7 +29,7 @@ struct TokenKind {
   std::string_view text{};
   host::Delimiter delimiter = host::Delimiter::None;
 
-  inline bool peek(Cursor at) const;
+  bool peek(Cursor at) const;
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
   std::string display() const;
 
@@ -60,7 +60,7 @@ inline constexpr TokenKind kNoneGroup = group_of(host::Delimiter::None);
 
 // Inline, because most peeks name their keyword or punctuation as a constant: the kind's
 // switch folds away and a miss costs a few comparisons.
-inline bool peek_keyword(Cursor at, std::string_view word) {
+[[gnu::always_inline]] inline bool peek_keyword(Cursor at, std::string_view word) {
   auto* id = at.ignore_none().get<host::Ident>();
   return id != nullptr && *id == word;
 }
@@ -68,14 +68,14 @@ inline bool peek_keyword(Cursor at, std::string_view word) {
 // Punctuation of several characters, all but the last Joint.
 bool peek_joint_punct(Cursor at, std::string_view text);
 
-inline bool peek_punct(Cursor at, std::string_view text) {
+[[gnu::always_inline]] inline bool peek_punct(Cursor at, std::string_view text) {
   auto* p = at.ignore_none().get<host::Punct>();
   // `'` belongs to lifetimes and is never punctuation here.
   if (p == nullptr || text.empty() || p->as_char() != text[0] || text[0] == '\'') return false;
   return text.size() == 1 || peek_joint_punct(at, text);
 }
 
-inline bool TokenKind::peek(Cursor at) const {
+[[gnu::always_inline]] inline bool TokenKind::peek(Cursor at) const {
   switch (kind) {
     case Kind::Keyword:
       return peek_keyword(at, text);
@@ -87,7 +87,7 @@ inline bool TokenKind::peek(Cursor at) const {
 }
 
 // Peeks at the next token, at the one after it, and at the third.
-inline bool peek(const Input& in, const TokenKind& kind) {
+[[gnu::always_inline]] inline bool peek(const Input& in, const TokenKind& kind) {
   return kind.peek(in.cursor());
 }
 bool peek2(const Input& in, const TokenKind& kind);
