@@ -83,21 +83,40 @@ def function_name(location):
     return parts[1] if len(parts) == 2 else location
 
 
-def plugin_buckets(callgrind_file):
-    """[(bucket, share of the plug-in's instructions)], largest first."""
+def plugin_profile(callgrind_file, top=8):
+    """Where the plug-in's own instructions go: [(bucket, share)] and the `top` functions
+    [(name, share)] by exclusive cost, largest first; empty without callgrind_annotate."""
     if shutil.which("callgrind_annotate") is None:
-        return []
+        return [], []
     text = run_checked(["callgrind_annotate", "--threshold=100", callgrind_file],
                        "callgrind_annotate")
-    sums = {}
-    total = 0
+    costs = []
     for line in text.splitlines():
         match = ANNOTATE_LINE.match(line)
-        if not match or "PROGRAM TOTALS" in line:
-            continue
-        cost = int(match.group(1).replace(",", ""))
-        name = function_name(match.group(2))
+        if match and "PROGRAM TOTALS" not in line:
+            costs.append((function_name(match.group(2)), int(match.group(1).replace(",", ""))))
+    total = sum(cost for _, cost in costs)
+    if not total:
+        return [], []
+    sums = {}
+    for name, cost in costs:
         bucket = next((label for label, pattern in BUCKETS if pattern.search(name)), "other")
         sums[bucket] = sums.get(bucket, 0) + cost
-        total += cost
-    return sorted(((b, c / total) for b, c in sums.items()), key=lambda x: -x[1]) if total else []
+    buckets = sorted(((b, c / total) for b, c in sums.items()), key=lambda x: -x[1])
+    functions = [(short_name(name), cost / total)
+                 for name, cost in sorted(costs, key=lambda x: -x[1])[:top]]
+    return buckets, functions
+
+
+def short_name(name):
+    """A function's name without its parameter list, for a table."""
+    name = name.replace("(anonymous namespace)", "{anonymous}")
+    depth = 0
+    for i, ch in enumerate(name):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth -= 1
+        elif ch == "(" and depth == 0 and i > 0:
+            return name[:i]
+    return name

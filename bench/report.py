@@ -118,6 +118,10 @@ def bridge_section(bridge):
                 "exclusive cost by function name):", "",
                 table(["part", "share"], [[b, f"{share * 100:.1f} %"]
                                           for b, share in bridge["buckets"]]), ""]
+    if bridge.get("functions"):
+        out += ["Its most expensive functions (exclusive cost):", "",
+                table(["function", "share"], [[f"`{name}`", f"{share * 100:.1f} %"]
+                                              for name, share in bridge["functions"]]), ""]
     return out
 
 

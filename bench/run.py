@@ -145,7 +145,7 @@ def bridge_costs(bridge_cost, seed, work, smoke, use_callgrind):
             bridge_cost, os.path.join(samples, f"{row['shape']}.rs"), "flat", callgrind_work)
         result["instructions"][row["shape"]] = counts
         if row["shape"] == report.TYPICAL_SHAPE:
-            result["buckets"] = bridge.plugin_buckets(plugin_file)
+            result["buckets"], result["functions"] = bridge.plugin_profile(plugin_file)
     return result
 
 
