@@ -84,10 +84,12 @@ def walk_lines(run):
         return []
     n, s = at[0]
     per_fn = lambda key: fmt(s[key]["expand"] / n * 1e6)  # noqa: E731
+    rss = lambda v: fmt((s[v]["rss_kb"] - s["a"]["rss_kb"]) / 1024)  # noqa: E731
     return [f"Reading every token (d, the walk attribute `bench/walk/lib.rs`), N = {n}: its "
             f"expansion overhead d−a is {per_fn('d-a')} µs per function against {per_fn('b-a')} "
             f"for the identity attribute; of the library's {per_fn('c-a')} µs, {per_fn('c-d')} "
-            "µs (c−d) is beyond reading the tokens.", ""]
+            f"µs (c−d) is beyond reading the tokens. Peak RSS over a: b {rss('b')} MB, d "
+            f"{rss('d')} MB, c {rss('c')} MB.", ""]
 
 
 def bridge_section(bridge):

@@ -169,6 +169,8 @@ def main():
     parser.add_argument("--results", help="write the report here (keeps its ## Notes)")
     parser.add_argument("--bridge-cost", help="a built quarvex-bridge-cost")
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--render", metavar="JSON",
+                        help="only write the report again from the results.json of a run")
     parser.add_argument("--smoke", action="store_true",
                         help="N = 20, one round, no warm-up, no callgrind: only that it runs")
     args = parser.parse_args()
@@ -177,6 +179,13 @@ def main():
         # Without it there is no peak RSS; a smoke run says so as a skip, not as a failure.
         print(f"bench/run.py: {TIME} is missing (Debian package `time`)", file=sys.stderr)
         return SKIP if args.smoke else 1
+    if args.render:
+        with open(args.render, encoding="utf-8") as f:
+            saved = json.load(f)
+        for run in saved["timings"]:
+            run["sizes"] = {int(n): s for n, s in run["sizes"].items()}
+        write_report(args.results, saved["meta"], saved["timings"], saved["bridge"])
+        return 0
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     sizes = [20] if args.smoke else [int(n) for n in args.n.split(",")]
@@ -235,18 +244,23 @@ def main():
     }
     with open(os.path.join(work, "results.json"), "w", encoding="utf-8") as f:
         json.dump({"meta": meta, "timings": timings, "bridge": costs}, f, indent=1)
+    write_report(args.results, meta, timings, costs)
+    return 0
+
+
+def write_report(path, meta, timings, costs):
+    """The report to `path`, keeping the notes section it has; to stdout without a path."""
     notes = ""
-    if args.results and os.path.exists(args.results):
-        with open(args.results, encoding="utf-8") as f:
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
             notes = report.kept_notes(f.read())
     text = report.render(meta, timings, costs, notes)
-    if args.results:
-        with open(args.results, "w", encoding="utf-8") as f:
+    if path:
+        with open(path, "w", encoding="utf-8") as f:
             f.write(text)
-        print(f"wrote {args.results}", file=sys.stderr)
+        print(f"wrote {path}", file=sys.stderr)
     else:
         sys.stdout.write(text)
-    return 0
 
 
 if __name__ == "__main__":
