@@ -56,8 +56,12 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
 }};
 
 const BinaryOperator* peek_binary_operator(const Input& in) {
+  // The token is read once: most positions hold no punctuation, and only operators that start
+  // with its character can match.
+  const auto* p = in.cursor().ignore_none().get<host::Punct>();
+  if (p == nullptr) return nullptr;
   for (const BinaryOperator& op : kBinaryOperators) {
-    if (peek(in, punct(op.text))) return &op;
+    if (op.text[0] == p->as_char() && peek(in, punct(op.text))) return &op;
   }
   return nullptr;
 }
