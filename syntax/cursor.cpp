@@ -22,9 +22,12 @@ std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
   if (p == nullptr || p->as_char() != '\'' || p->spacing() != host::Spacing::Joint) {
     return std::nullopt;
   }
+  // Reading the identifier may open an invisible group, which grows the node vector: keep the
+  // apostrophe's span, not a pointer into it.
+  const host::Span apostrophe = p->span();
   auto id = c.next_sibling().ident();
   if (!id) return std::nullopt;
-  return std::pair{Lifetime{p->span(), id->first}, id->second};
+  return std::pair{Lifetime{apostrophe, id->first}, id->second};
 }
 
 std::optional<std::pair<GroupAt, Cursor>> Cursor::any_group() const {
