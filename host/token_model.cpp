@@ -60,8 +60,7 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
   return *this;
 }
 
-TokenStream::~TokenStream() {
-  if (handle_ == 0) return;
+void TokenStream::drop() noexcept {
   Connection* conn = current_connection();
   if (conn == nullptr) return;  // the call is over: the compiler has freed its handles
   try {

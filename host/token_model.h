@@ -54,7 +54,10 @@ class TokenStream {
   TokenStream& operator=(TokenStream&& other) noexcept;
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
-  ~TokenStream();
+  // Inline, because nearly every stream destroyed has given its handle away already.
+  ~TokenStream() {
+    if (handle_ != 0) drop();
+  }
 
   // Parses source text into tokens (spans: the call site).
   static TokenStream from_str(std::string_view source);
@@ -76,6 +79,8 @@ class TokenStream {
   std::uint32_t release() { return std::exchange(handle_, 0); }
 
  private:
+  void drop() noexcept;
+
   std::uint32_t handle_ = 0;
 };
 
@@ -143,8 +148,12 @@ class Ident {
   std::string to_string() const;
   // Compares with a text as printed (so `r#fn` never equals "fn").
   bool operator==(std::string_view text) const {
-    if (!is_raw_) return name_ == text;
-    return text.size() == name_.size() + 2 && text.substr(0, 2) == "r#" && text.substr(2) == name_;
+    if (is_raw_) {
+      return text.size() == name_.size() + 2 && text.substr(0, 2) == "r#" &&
+             text.substr(2) == name_;
+    }
+    // The first byte rejects most of the keywords a peek tries, before any memcmp.
+    return name_.size() == text.size() && (text.empty() || name_[0] == text[0]) && name_ == text;
   }
   Span span() const { return span_; }
   void set_span(Span span) { span_ = span; }
