@@ -1,5 +1,7 @@
 #include "syntax/token_buffer.h"
 
+#include <algorithm>
+
 #include "syntax/cursor.h"
 
 namespace quarvex::syntax {
@@ -29,6 +31,10 @@ Cursor TokenBuffer::begin() {
 }
 
 void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner) {
+  // Room for the trees and their end node at once; growing at least twofold keeps entering
+  // many small groups linear.
+  const std::size_t needed = nodes_.size() + trees.size() + 1;
+  if (needed > nodes_.capacity()) nodes_.reserve(std::max(needed, 2 * nodes_.capacity()));
   for (host::TokenTree& t : trees) {
     if (t.is_group()) {
       host::Group& g = t.group();
