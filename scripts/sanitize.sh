@@ -19,15 +19,16 @@ concurrent='^(robustness\.Concurrency|src\..*(RunFunction|PanicFilter))'
 build() {  # DIR SANITIZERS TARGETS...
   local dir=$1 sanitizers=$2
   shift 2
-  cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEX_PLUGIN=OFF \
-    -DQUARVEX_SANITIZE="$sanitizers" >/dev/null
+  # -O1 and line tables only: the sanitizers' own advice, and half the build time of -O2 -g.
+  cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+    -DQUARVEX_PLUGIN=OFF -DQUARVEX_SANITIZE="$sanitizers" >/dev/null
   ninja -C "$dir" -j "$jobs" "$@"
 }
 
 status=0
 if [[ $which == address || $which == all ]]; then
   build "$prefix-asan" address,undefined host_tests syntax_tests src_tests simhost_tests \
-    robustness_tests robustness_memory_tests quarvex-expand
+    robustness_tests robustness_concurrency_tests robustness_memory_tests quarvex-expand
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$prefix-asan" -R "$simulated" -E "$leaks_on_purpose" --output-on-failure \
@@ -35,7 +36,7 @@ if [[ $which == address || $which == all ]]; then
 fi
 
 if [[ $which == thread || $which == all ]]; then
-  build "$prefix-tsan" thread robustness_tests src_tests
+  build "$prefix-tsan" thread robustness_concurrency_tests src_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$prefix-tsan" -R "$concurrent" --output-on-failure -j "$jobs" || status=1
 fi
