@@ -48,6 +48,7 @@ bool TokenKind::peek_other(Cursor at) const {
   switch (kind) {
     case Kind::Keyword:
     case Kind::Punct:
+    case Kind::Group:
       break;
     case Kind::Ident: {
       auto id = at.ident();
@@ -67,8 +68,6 @@ bool TokenKind::peek_other(Cursor at) const {
       auto lit = at.literal();
       return lit && lit->first.kind() == host::LitKind::Integer;
     }
-    case Kind::Group:
-      return at.group(delimiter).has_value();
   }
   return false;
 }

@@ -34,7 +34,7 @@ struct TokenKind {
   std::string display() const;
 
  private:
-  // Everything but keywords and punctuation, which are peeked inline.
+  // Everything but keywords, punctuation and groups, which are peeked inline.
   bool peek_other(Cursor at) const;
 };
 
@@ -81,6 +81,8 @@ bool peek_joint_punct(Cursor at, std::string_view text);
       return peek_keyword(at, text);
     case Kind::Punct:
       return peek_punct(at, text);
+    case Kind::Group:
+      return at.group(delimiter).has_value();
     default:
       return peek_other(at);
   }
