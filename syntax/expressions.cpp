@@ -60,8 +60,9 @@ const BinaryOperator* peek_binary_operator(const Input& in) {
   // with its character can match.
   const auto* p = in.cursor().ignore_none().get<host::Punct>();
   if (p == nullptr) return nullptr;
+  const char first = p->as_char();  // peeking may enter invisible groups and move the nodes
   for (const BinaryOperator& op : kBinaryOperators) {
-    if (op.text[0] == p->as_char() && peek(in, punct(op.text))) return &op;
+    if (op.text[0] == first && peek(in, punct(op.text))) return &op;
   }
   return nullptr;
 }
