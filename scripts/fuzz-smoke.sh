@@ -8,6 +8,9 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-90}
 dir=${2:-$repo/build-fuzz}
+# The fuzzer runs inside DIR, so every path below must be absolute.
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
 jobs=$(nproc)
 fuzzer=$dir/fuzz/quarvex_fuzz_expand
 
