@@ -15,10 +15,11 @@ import time
 
 from toolchain import BenchError
 
-# a: no attribute, b: identity attribute, c: this library; d: the walk attribute, a diagnostic
-# measured at one size only.
+# a: no attribute, b: identity attribute, c: this library. The diagnostics, timed at one size
+# only: d the walk attribute (reads every token), e the prepend attribute (emits the output's
+# three doc attributes, reads nothing).
 VARIANTS = ("a", "b", "c")
-WALK = "d"
+DIAGNOSTICS = ("d", "e")
 TIME = "/usr/bin/time"
 RSS_LINE = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
 CPU_LINE = re.compile(r"(User|System) time \(seconds\): ([\d.]+)")
@@ -61,11 +62,12 @@ def summarise(rounds):
     """Medians of one crate size from its rounds ({variant: sample} each). Overheads are the
     medians of the per-round differences: interleaving makes neighbours comparable, so slow
     drift of the machine cancels."""
-    present = [v for v in (*VARIANTS, WALK) if v in rounds[0]]
+    present = [v for v in (*VARIANTS, *DIAGNOSTICS) if v in rounds[0]]
     out = {}
     for v in present:
         out[v] = {key: median([r[v][key] for r in rounds]) for key in KEYS}
-    differences = [("b", "a"), ("c", "a")] + ([(WALK, "a"), ("c", WALK)] if WALK in present else [])
+    differences = [("b", "a"), ("c", "a")]
+    differences += [pair for v in DIAGNOSTICS if v in present for pair in ((v, "a"), ("c", v))]
     for v, base in differences:
         out[f"{v}-{base}"] = {key: median([r[v][key] - r[base][key] for r in rounds])
                               for key in TIMES}

@@ -65,7 +65,7 @@ def compiler_section(run):
             "peak RSS (medians, MB):", "",
             table(["N", "a", "b", "c", "wall b−a", "wall c−a", "CPU b−a", "CPU c−a", "RSS a",
                    "RSS b", "RSS c"], rows), ""]
-    out += walk_lines(run)
+    out += diagnostic_lines(run)
     e = run["exponent"]
     out += [f"Growth over N (least-squares exponent of overhead against N): expansion c−a "
             f"{fmt(e['c-a'], 3)}, b−a {fmt(e['b-a'], 3)}; wall c−a {fmt(e['wall c-a'], 3)}.", ""]
@@ -77,19 +77,26 @@ def compiler_section(run):
     return out
 
 
-def walk_lines(run):
-    """The split of the library's expansion overhead at the size where d was timed."""
-    at = [(n, s) for n, s in sorted(run["sizes"].items()) if "d" in s]
+def diagnostic_lines(run):
+    """The split of the library's expansion overhead at the size where d and e were timed."""
+    at = [(n, s) for n, s in sorted(run["sizes"].items()) if "d" in s and "e" in s]
     if not at:
         return []
     n, s = at[0]
-    per_fn = lambda key: fmt(s[key]["expand"] / n * 1e6)  # noqa: E731
+    us = lambda key: s[key]["expand"] / n * 1e6  # noqa: E731
     rss = lambda v: fmt((s[v]["rss_kb"] - s["a"]["rss_kb"]) / 1024)  # noqa: E731
-    return [f"Reading every token (d, the walk attribute `bench/walk/lib.rs`), N = {n}: its "
-            f"expansion overhead d−a is {per_fn('d-a')} µs per function against {per_fn('b-a')} "
-            f"for the identity attribute; of the library's {per_fn('c-a')} µs, {per_fn('c-d')} "
-            f"µs (c−d) is beyond reading the tokens. Peak RSS over a: b {rss('b')} MB, d "
-            f"{rss('d')} MB, c {rss('c')} MB.", ""]
+    # Reading every token and emitting the output, each over the identity floor.
+    bound = us("d-a") + us("e-a") - us("b-a")
+    rows = [["b: identity", fmt(us("b-a")), "1.00", rss("b")],
+            ["d: walk (reads every token)", fmt(us("d-a")), fmt(us("d-a") / us("b-a"), 2), rss("d")],
+            ["e: prepend (the output, reads nothing)", fmt(us("e-a")), fmt(us("e-a") / us("b-a"), 2),
+             rss("e")],
+            ["d + e − b: reads every token and emits the output", fmt(bound),
+             fmt(bound / us("b-a"), 2), ""],
+            ["c: quarvex_macros", fmt(us("c-a")), fmt(us("c-a") / us("b-a"), 2), rss("c")]]
+    return [f"Diagnostic attributes at N = {n}: expansion overhead over a, per function, and peak "
+            "RSS over a:", "",
+            table(["attribute", "µs/fn", "× identity", "RSS MB"], rows), ""]
 
 
 def bridge_section(bridge):
@@ -139,7 +146,9 @@ def render(meta, timings, bridge, notes):
            "`#[corresponds(...)]` in the shapes of `bench/shapes.py`. a = the same crate "
            "without the attribute, b = the identity attribute `bench/identity/lib.rs` (built "
            "by the same compiler, `-C opt-level=3`), c = quarvex_macros; at one size also d = "
-           "`bench/walk/lib.rs`, which reads every token over the bridge and returns the item.",
+           "`bench/walk/lib.rs`, which reads every token over the bridge and returns the item, "
+           "and e = `bench/prepend/lib.rs`, which puts the library's three doc attributes in "
+           "front of the item without reading it.",
            f"- Runs: `rustc --edition 2021 --crate-type lib --emit=metadata`, "
            f"{meta['warmup']} warm-up and {meta['runs']} measured rounds of a, b, c interleaved "
            "per N; medians. Overheads (b−a, c−a) are medians of the per-round differences.", ""]

@@ -8,7 +8,8 @@ For each compiler it builds the library (from a commit, default HEAD, exported w
 archive) and the identity attribute, generates the crates, and times
 `rustc --emit=metadata` of (a) the crate without the attribute, (b) with the identity
 attribute, (c) with the library: a warm-up round, then interleaved rounds a, b, c; at one
-size also (d) with the walk attribute, which reads every token and changes nothing. Then the
+size also (d) with the walk attribute, which reads every token and changes nothing, and (e)
+with the prepend attribute, which emits the library's output attributes unread. Then the
 bridge cost per function shape through the simulated compiler, with callgrind when valgrind
 is there. The report goes to stdout, or to --results (whose "## Notes" section is kept)."""
 
@@ -87,16 +88,16 @@ def generate_crates(sizes, seed, work):
     return crates
 
 
-def time_compiler(compiler, attributes, crates, runs, warmup, walk_at, work):
-    """`attributes`: the library and the identity and walk attributes built for `compiler`."""
+def time_compiler(compiler, attributes, crates, runs, warmup, diagnose_at, work):
+    """`attributes`: the library and the Rust attributes of bench/ built for `compiler`."""
     out_dir = os.path.join(work, "out", compiler.name)
     os.makedirs(out_dir, exist_ok=True)
     inputs = {"a": (None, "plain"), "b": (attributes["identity"], "annotated"),
-              "c": (attributes["library"], "annotated"),
-              measure.WALK: (attributes["walk"], "annotated")}
+              "c": (attributes["library"], "annotated"), "d": (attributes["walk"], "annotated"),
+              "e": (attributes["prepend"], "annotated")}
     sizes = {}
     for n, paths in sorted(crates.items()):
-        variants = measure.VARIANTS + ((measure.WALK,) if n == walk_at else ())
+        variants = measure.VARIANTS + (measure.DIAGNOSTICS if n == diagnose_at else ())
         rounds = []
         for r in range(warmup + runs):
             sample = {}
@@ -162,8 +163,9 @@ def main():
     parser.add_argument("--n", default=",".join(map(str, DEFAULT_SIZES)),
                         help="crate sizes, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="rounds after the warm-up (≥ 5)")
-    parser.add_argument("--walk-at", type=int, default=report.TARGET_N,
-                        help="the size at which the walk attribute (d) is timed as well")
+    parser.add_argument("--diagnose-at", type=int, default=report.TARGET_N,
+                        help="the size at which the walk (d) and prepend (e) attributes are "
+                             "timed as well")
     parser.add_argument("--seed", type=int, default=gen_crate.DEFAULT_SEED)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench"))
     parser.add_argument("--results", help="write the report here (keeps its ## Notes)")
@@ -214,7 +216,7 @@ def main():
     for c in compilers:
         print(f"building for {c}", file=sys.stderr)
         attributes = {name: toolchain.build_attribute(c, name, os.path.join(work, f"rust-{c.name}"))
-                      for name in ("identity", "walk")}
+                      for name in ("identity", "walk", "prepend")}
         plugin = plugins.get(c.name)
         if plugin is None:
             plugin, cost = toolchain.build_library(
@@ -225,9 +227,9 @@ def main():
 
     crates = generate_crates(sizes, args.seed, work)
     timings = []
-    walk_at = sizes[0] if args.smoke else args.walk_at
+    diagnose_at = sizes[0] if args.smoke else args.diagnose_at
     for c in compilers:
-        timings.append(time_compiler(c, built[c.name], crates, runs, warmup, walk_at, work))
+        timings.append(time_compiler(c, built[c.name], crates, runs, warmup, diagnose_at, work))
 
     costs = None
     if bridge_cost:

@@ -68,8 +68,8 @@ def default_compilers(work):
 
 
 def build_attribute(compiler, crate, out_dir):
-    """bench/<crate>/lib.rs (the identity or the walk attribute) as a proc-macro crate built
-    by `compiler`."""
+    """bench/<crate>/lib.rs (identity, walk, prepend) as a proc-macro crate built by
+    `compiler`."""
     os.makedirs(out_dir, exist_ok=True)
     out = os.path.join(out_dir, f"libbench_{crate}.so")
     run_checked([compiler.rustc, "--edition", "2021", "--crate-type", "proc-macro",
