@@ -17,9 +17,10 @@ from toolchain import BenchError
 
 # a: no attribute, b: identity attribute, c: this library. The diagnostics, timed at one size
 # only: d the walk attribute (reads every token), e the prepend attribute (emits the output's
-# three doc attributes, reads nothing).
+# three doc attributes, reads nothing), f the printed attribute (reads the item as text and
+# emits the output: the least an attribute can do that looks at the whole item).
 VARIANTS = ("a", "b", "c")
-DIAGNOSTICS = ("d", "e")
+DIAGNOSTICS = ("d", "e", "f")
 TIME = "/usr/bin/time"
 RSS_LINE = re.compile(r"Maximum resident set size \(kbytes\): (\d+)")
 CPU_LINE = re.compile(r"(User|System) time \(seconds\): ([\d.]+)")

@@ -78,7 +78,7 @@ def compiler_section(run):
 
 
 def diagnostic_lines(run):
-    """The split of the library's expansion overhead at the size where d and e were timed."""
+    """The split of the library's expansion overhead at the size where d, e and f were timed."""
     at = [(n, s) for n, s in sorted(run["sizes"].items()) if "d" in s and "e" in s]
     if not at:
         return []
@@ -92,8 +92,11 @@ def diagnostic_lines(run):
             ["e: prepend (the output, reads nothing)", fmt(us("e-a")), fmt(us("e-a") / us("b-a"), 2),
              rss("e")],
             ["d + e − b: reads every token and emits the output", fmt(bound),
-             fmt(bound / us("b-a"), 2), ""],
-            ["c: quarvex_macros", fmt(us("c-a")), fmt(us("c-a") / us("b-a"), 2), rss("c")]]
+             fmt(bound / us("b-a"), 2), ""]]
+    if "f" in s:
+        rows.append(["f: printed (reads the item as text, emits the output, parses nothing)",
+                     fmt(us("f-a")), fmt(us("f-a") / us("b-a"), 2), rss("f")])
+    rows.append(["c: quarvex_macros", fmt(us("c-a")), fmt(us("c-a") / us("b-a"), 2), rss("c")])
     return [f"Diagnostic attributes at N = {n}: expansion overhead over a, per function, and peak "
             "RSS over a:", "",
             table(["attribute", "µs/fn", "× identity", "RSS MB"], rows), ""]
@@ -147,8 +150,10 @@ def render(meta, timings, bridge, notes):
            "without the attribute, b = the identity attribute `bench/identity/lib.rs` (built "
            "by the same compiler, `-C opt-level=3`), c = quarvex_macros; at one size also d = "
            "`bench/walk/lib.rs`, which reads every token over the bridge and returns the item, "
-           "and e = `bench/prepend/lib.rs`, which puts the library's three doc attributes in "
-           "front of the item without reading it.",
+           "e = `bench/prepend/lib.rs`, which puts the library's three doc attributes in "
+           "front of the item without reading it, and f = `bench/printed/lib.rs`, which has "
+           "the compiler print the item as text (the cheapest way to look at all of it) and "
+           "emits the same output as e.",
            f"- Runs: `rustc --edition 2021 --crate-type lib --emit=metadata`, "
            f"{meta['warmup']} warm-up and {meta['runs']} measured rounds of a, b, c interleaved "
            "per N; medians. Overheads (b−a, c−a) are medians of the per-round differences.", ""]

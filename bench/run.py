@@ -8,8 +8,9 @@ For each compiler it builds the library (from a commit, default HEAD, exported w
 archive) and the identity attribute, generates the crates, and times
 `rustc --emit=metadata` of (a) the crate without the attribute, (b) with the identity
 attribute, (c) with the library: a warm-up round, then interleaved rounds a, b, c; at one
-size also (d) with the walk attribute, which reads every token and changes nothing, and (e)
-with the prepend attribute, which emits the library's output attributes unread. Then the
+size also (d) with the walk attribute, which reads every token and changes nothing, (e) with
+the prepend attribute, which emits the library's output attributes unread, and (f) with the
+printed attribute, which reads the item as text and emits the same output. Then the
 bridge cost per function shape through the simulated compiler, with callgrind when valgrind
 is there. The report goes to stdout, or to --results (whose "## Notes" section is kept)."""
 
@@ -94,7 +95,7 @@ def time_compiler(compiler, attributes, crates, runs, warmup, diagnose_at, work)
     os.makedirs(out_dir, exist_ok=True)
     inputs = {"a": (None, "plain"), "b": (attributes["identity"], "annotated"),
               "c": (attributes["library"], "annotated"), "d": (attributes["walk"], "annotated"),
-              "e": (attributes["prepend"], "annotated")}
+              "e": (attributes["prepend"], "annotated"), "f": (attributes["printed"], "annotated")}
     sizes = {}
     for n, paths in sorted(crates.items()):
         variants = measure.VARIANTS + (measure.DIAGNOSTICS if n == diagnose_at else ())
@@ -164,7 +165,7 @@ def main():
                         help="crate sizes, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="rounds after the warm-up (≥ 5)")
     parser.add_argument("--diagnose-at", type=int, default=report.TARGET_N,
-                        help="the size at which the walk (d) and prepend (e) attributes are "
+                        help="the size at which the walk (d), prepend (e) and printed (f) attributes are "
                              "timed as well")
     parser.add_argument("--seed", type=int, default=gen_crate.DEFAULT_SEED)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench"))
@@ -216,7 +217,7 @@ def main():
     for c in compilers:
         print(f"building for {c}", file=sys.stderr)
         attributes = {name: toolchain.build_attribute(c, name, os.path.join(work, f"rust-{c.name}"))
-                      for name in ("identity", "walk", "prepend")}
+                      for name in ("identity", "walk", "prepend", "printed")}
         plugin = plugins.get(c.name)
         if plugin is None:
             plugin, cost = toolchain.build_library(

@@ -68,7 +68,7 @@ def default_compilers(work):
 
 
 def build_attribute(compiler, crate, out_dir):
-    """bench/<crate>/lib.rs (identity, walk, prepend) as a proc-macro crate built by
+    """bench/<crate>/lib.rs (identity, walk, prepend, printed) as a proc-macro crate built by
     `compiler`."""
     os.makedirs(out_dir, exist_ok=True)
     out = os.path.join(out_dir, f"libbench_{crate}.so")
