@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "host/literal_escape.h"
 #include "src/doc_line.h"
 #include "src/error_tokens.h"
 #include "syntax/item_fn.h"
@@ -14,26 +13,45 @@ namespace {
 using host::TokenStream;
 using host::TokenTree;
 
-void append_string_literal(std::string& text, std::string_view value) {
-  text += '"';
-  host::append_escaped_string(text, value);
-  text += '"';
+TokenTree punct(char ch) {
+  return host::Punct(ch, host::Spacing::Alone);
+}
+TokenTree ident(std::string_view text) {
+  return host::Ident(text, host::Span::call_site());
 }
 
-// The three generated attributes as source text. The compiler parses it in one round trip
-// into exactly the tokens a tree-by-tree construction would give: `#` and `=` alone, plain
-// `doc`/`alias` identifiers, string literals escaped as the string-literal constructor escapes
-// them, every span the call site.
-std::string generated_attributes(std::string_view native_name, bool with_alias) {
-  std::string text = "#[doc = \"\"] #[doc = ";
-  append_string_literal(text, doc_line(native_name));
-  text += ']';
+// Trees are move-only, so no initializer list.
+template <class... Trees>
+std::vector<TokenTree> trees_of(Trees&&... trees) {
+  std::vector<TokenTree> out;
+  out.reserve(sizeof...(Trees));
+  (out.emplace_back(std::forward<Trees>(trees)), ...);
+  return out;
+}
+
+// `#` and the bracketed group of `content`.
+void append_attribute(std::vector<TokenTree>& out, std::vector<TokenTree> content) {
+  out.emplace_back(punct('#'));
+  out.emplace_back(host::Group(host::Delimiter::Bracket, TokenStream::from_trees(content)));
+}
+
+// The three generated attributes, tree by tree: the empty string literal parsed from text, the
+// other literals from the string-literal constructor, everything with the call-site span.
+// Building them from trees, not from one parsed text, spares the compiler a source file of its
+// own for every distinct doc line.
+std::vector<TokenTree> generated_attributes(std::string_view native_name, bool with_alias) {
+  std::vector<TokenTree> out;
+  out.reserve(6);
+  append_attribute(out, trees_of(ident("doc"), punct('='), host::Literal::from_str("\"\"")));
+  append_attribute(
+      out, trees_of(ident("doc"), punct('='), host::Literal::string(doc_line(native_name))));
   if (with_alias) {
-    text += " #[doc(alias = ";
-    append_string_literal(text, native_name);
-    text += ")]";
+    std::vector<TokenTree> alias =
+        trees_of(ident("alias"), punct('='), host::Literal::string(native_name));
+    append_attribute(out, trees_of(ident("doc"), host::Group(host::Delimiter::Parenthesis,
+                                                             TokenStream::from_trees(alias))));
   }
-  return text;
+  return out;
 }
 
 // rustc refuses a doc alias equal to the item's own name, comparing the alias with the name
@@ -51,30 +69,30 @@ TokenStream corresponds(TokenStream args, TokenStream item) {
   if (!function) return error_tokens(function.error());
 
   const std::string native_name = native->to_string();
-  TokenStream generated = TokenStream::from_str(
-      generated_attributes(native_name, !alias_is_item_name(native_name, function->name())));
+  std::vector<TokenTree> generated =
+      generated_attributes(native_name, !alias_is_item_name(native_name, function->name()));
 
-  // The item goes back as the untouched copy the parser kept: one round trip without outer
-  // attributes, three with them (the copy and the generated attributes opened, then joined).
+  // The item goes back as the untouched copy the parser kept, joined as a stream when it has
+  // no outer attributes, opened and spliced when it has.
   if (auto attribute_trees = function->outer_attribute_trees()) {
     TokenStream source = function->take_source();
     if (*attribute_trees == 0) {
-      generated.append(std::move(source));
-      return generated;
+      TokenStream output = TokenStream::from_trees(generated);
+      output.append(std::move(source));
+      return output;
     }
     std::vector<TokenTree> trees = std::move(source).into_trees();
-    std::vector<TokenTree> attrs = std::move(generated).into_trees();
     trees.insert(trees.begin() + static_cast<std::ptrdiff_t>(*attribute_trees),
-                 std::make_move_iterator(attrs.begin()), std::make_move_iterator(attrs.end()));
+                 std::make_move_iterator(generated.begin()),
+                 std::make_move_iterator(generated.end()));
     return TokenStream::from_trees(trees);
   }
 
   // The outer attributes end inside an invisible group: print the parts one by one.
   std::vector<TokenTree> trees;
   function->print_outer_attributes(trees);
-  std::vector<TokenTree> attrs = std::move(generated).into_trees();
-  trees.insert(trees.end(), std::make_move_iterator(attrs.begin()),
-               std::make_move_iterator(attrs.end()));
+  trees.insert(trees.end(), std::make_move_iterator(generated.begin()),
+               std::make_move_iterator(generated.end()));
   function->print_visibility(trees);
   function->print_signature(trees);
   function->print_body(trees);
