@@ -165,8 +165,8 @@ def main():
                         help="crate sizes, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="rounds after the warm-up (≥ 5)")
     parser.add_argument("--diagnose-at", type=int, default=report.TARGET_N,
-                        help="the size at which the walk (d), prepend (e) and printed (f) attributes are "
-                             "timed as well")
+                        help="the size at which the walk (d), prepend (e) and printed (f) "
+                             "attributes are timed as well")
     parser.add_argument("--seed", type=int, default=gen_crate.DEFAULT_SEED)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench"))
     parser.add_argument("--results", help="write the report here (keeps its ## Notes)")
