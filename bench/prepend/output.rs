@@ -1,5 +1,6 @@
-// The library's three generated attributes for `name`, as one stream: the text the library
-// itself hands to the compiler's parser, so that they cost what the library's output costs.
+// The library's three generated attributes for `name`, as one stream parsed from one text: the
+// fewest round trips (the library builds the same tokens tree by tree, which costs more round
+// trips but spares the compiler a source file per distinct doc line).
 fn generated_attributes(name: &str) -> proc_macro::TokenStream {
     let line = format!(
         "This corresponds to [`{name}`](https://docs.example.org/docs/manmaster/man3/{name}.html)."
