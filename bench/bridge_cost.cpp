@@ -73,7 +73,7 @@ std::optional<SplitSource> split_attribute_text(std::string_view source) {
 simhost::Expansion expand_counting(simhost::SimHost& sim, const SplitSource& source,
                                    MethodCounts& counts) {
   host::Family family = sim.family();
-  abi::RunFunction run = family == host::Family::Flat ? &quarvex_run_flat : &quarvex_run_grouped;
+  abi::RunFunction run = family == host::Family::Flat ? &quarvex_run_1_95 : &quarvex_run_1_84;
   return sim.call_raw(source.args, source.item, [&](abi::BridgeConfig config) {
     CountingChannel channel{config.dispatch, family, &counts};
     config.dispatch = abi::Closure{&counting_call, &channel};

@@ -1,23 +1,27 @@
-# The host compiler the plug-in is built for. Its release decides the bridge family and the
-# shape of the declaration entry's Client record; both must match the compiler exactly, since
-# nothing in the bridge announces a version.
+# The host compiler the plug-in is built for. Its release decides the bridge variant (the tags,
+# argument order, Client record and counters of cmake/BridgeVariants.cmake); it must match the
+# compiler exactly, since nothing in the bridge announces a version.
 #
 # Results for QUARVEX_RUSTC: QUARVEX_HOST_RELEASE, QUARVEX_HOST_VERSION (the `rustc -V` text),
-# QUARVEX_HOST_FAMILY (grouped|flat), QUARVEX_HOST_CLIENT_RECORD (getter|address), and the
-# header generated/quarvex/host_compiler.h in the build tree. The functions serve the
-# real-compiler tests too, which build one plug-in per compiler.
+# QUARVEX_HOST_VARIANT with its fields, and the header generated/quarvex/host_compiler.h in the
+# build tree. The functions serve the real-compiler tests too, which build one plug-in per
+# compiler.
 
-# release=family,client record, for every release the bridge was verified against.
-set(QUARVEX_VERIFIED_RELEASES "1.82.0=grouped,getter" "1.85.0=grouped,address"
-    "1.95.0=flat,address" "1.96.0=flat,address" "1.97.0-nightly=flat,address")
+include("${CMAKE_CURRENT_LIST_DIR}/BridgeVariants.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/BridgeSource.cmake")
 
-# quarvex_read_host_compiler(<rustc> <prefix> [FAMILY grouped|flat] [CLIENT_RECORD getter|address])
-# Sets <prefix>_RELEASE, <prefix>_VERSION, <prefix>_FAMILY, <prefix>_CLIENT_RECORD and
-# <prefix>_ERROR (empty when the release is verified or chosen by hand) in the caller's scope.
-# FAMILY / CLIENT_RECORD pick by hand for an unverified release; <prefix>_UNVERIFIED is then set.
+# quarvex_read_host_compiler(<rustc> <prefix> [VARIANT <name>])
+# Sets in the caller's scope <prefix>_RELEASE, <prefix>_VERSION, <prefix>_VARIANT and the
+# variant's fields (<prefix>_ENUM, _FAMILY, _CLIENT_RECORD, _HANDLE_COUNTERS, _METADATA_VERSION,
+# ...; see quarvex_bridge_variant_fields), <prefix>_KNOWN (how well the variant is known for
+# this release: "ran on a real compiler here", "read from the compiler's own source" or
+# "inferred from history"), <prefix>_SOURCE (the proc_macro source checked, if any) and
+# <prefix>_ERROR (empty on success). VARIANT picks the variant by hand (an expert override for
+# a compiler the table gets wrong); <prefix>_UNVERIFIED is then set.
 function(quarvex_read_host_compiler rustc prefix)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FAMILY;CLIENT_RECORD" "")
-  foreach(_out RELEASE VERSION FAMILY CLIENT_RECORD ERROR UNVERIFIED)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "VARIANT" "")
+  foreach(_out RELEASE VERSION VARIANT KNOWN SOURCE ERROR UNVERIFIED ENUM FAMILY SYMBOL_GROUP
+               ARGUMENTS CLIENT_RECORD HANDLE_COUNTERS PARSE_FAILURES METADATA_VERSION)
     set(${prefix}_${_out} "" PARENT_SCOPE)
   endforeach()
   execute_process(COMMAND "${rustc}" -vV
@@ -26,57 +30,57 @@ function(quarvex_read_host_compiler rustc prefix)
     set(${prefix}_ERROR "'${rustc} -vV' failed (${_vv_rc}): ${_vv_err}" PARENT_SCOPE)
     return()
   endif()
-  string(REGEX MATCH "^[^\n]+" _version "${_vv}")
-  if(NOT _version MATCHES "^rustc " OR NOT _vv MATCHES "(^|\n)release: ([^\n]+)")
-    set(${prefix}_ERROR "'${rustc} -vV' does not look like rustc:\n${_vv}" PARENT_SCOPE)
+  quarvex_bridge_variant_for("${_vv}" _host)
+  set(${prefix}_RELEASE "${_host_RELEASE}" PARENT_SCOPE)
+  set(${prefix}_VERSION "${_host_VERSION}" PARENT_SCOPE)
+  set(_variant "${_host_VARIANT}")
+  if(arg_VARIANT)
+    quarvex_bridge_variant_fields("${arg_VARIANT}" _chosen)
+    if(NOT _chosen_ENUM)
+      quarvex_bridge_variant_names(_names)
+      list(JOIN _names ", " _names)
+      set(${prefix}_ERROR "QUARVEX_BRIDGE_VARIANT must be one of ${_names} (got '${arg_VARIANT}')"
+          PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT _host_RELEASE)
+      set(${prefix}_ERROR "${_host_ERROR}" PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT arg_VARIANT STREQUAL _variant)
+      if(_variant)
+        set(${prefix}_UNVERIFIED "the table gives ${_variant} for rustc ${_host_RELEASE}"
+            PARENT_SCOPE)
+      else()
+        set(${prefix}_UNVERIFIED "rustc ${_host_RELEASE} is outside the table" PARENT_SCOPE)
+      endif()
+    endif()
+    set(_variant "${arg_VARIANT}")
+  elseif(_host_ERROR)
+    set(${prefix}_ERROR "${_host_ERROR} (${rustc})" PARENT_SCOPE)
     return()
   endif()
-  set(_release "${CMAKE_MATCH_2}")
-  set(${prefix}_RELEASE "${_release}" PARENT_SCOPE)
-  set(${prefix}_VERSION "${_version}" PARENT_SCOPE)
-
-  set(_family "")
-  set(_record "")
-  set(_supported "")
-  foreach(_row ${QUARVEX_VERIFIED_RELEASES})
-    string(REGEX MATCH "^([^=]+)=([a-z]+),([a-z]+)$" _ "${_row}")
-    list(APPEND _supported "${CMAKE_MATCH_1}")
-    if(CMAKE_MATCH_1 STREQUAL _release)
-      set(_family "${CMAKE_MATCH_2}")
-      set(_record "${CMAKE_MATCH_3}")
-    endif()
+  set(${prefix}_VARIANT "${_variant}" PARENT_SCOPE)
+  quarvex_bridge_variant_fields("${_variant}" _fields)
+  foreach(_field ENUM FAMILY SYMBOL_GROUP ARGUMENTS CLIENT_RECORD HANDLE_COUNTERS PARSE_FAILURES
+                 METADATA_VERSION)
+    set(${prefix}_${_field} "${_fields_${_field}}" PARENT_SCOPE)
   endforeach()
-  list(JOIN _supported ", " _supported)
 
-  if(arg_FAMILY)
-    if(NOT arg_FAMILY MATCHES "^(grouped|flat)$")
-      set(${prefix}_ERROR "the bridge family must be grouped or flat (got '${arg_FAMILY}')"
-          PARENT_SCOPE)
-      return()
-    endif()
-    set(_family "${arg_FAMILY}")
-    set(_record "address")
-  elseif(NOT _family)
-    string(CONCAT _error
-           "rustc ${_release} (${rustc}) is not a supported host compiler; supported releases: "
-           "${_supported}. To build for it anyway, set QUARVEX_BRIDGE_FAMILY=grouped|flat (and "
-           "QUARVEX_CLIENT_RECORD=getter|address).")
-    set(${prefix}_ERROR "${_error}" PARENT_SCOPE)
+  # The compiler's own proc_macro source, where the toolchain carries it, is the check.
+  quarvex_check_bridge_source("${rustc}" "${_variant}" _source)
+  if(_source_ERROR)
+    set(${prefix}_ERROR "${_source_ERROR}" PARENT_SCOPE)
     return()
   endif()
-  if(arg_CLIENT_RECORD)
-    if(NOT arg_CLIENT_RECORD MATCHES "^(getter|address)$")
-      set(${prefix}_ERROR "the Client record must be getter or address (got '${arg_CLIENT_RECORD}')"
-          PARENT_SCOPE)
-      return()
-    endif()
-    set(_record "${arg_CLIENT_RECORD}")
+  set(${prefix}_SOURCE "${_source_DIR}" PARENT_SCOPE)
+  if(_host_RELEASE IN_LIST QUARVEX_RELEASES_RUN_HERE)
+    set(${prefix}_KNOWN "ran on a real compiler here" PARENT_SCOPE)
+  elseif(_source_DIR)
+    set(${prefix}_KNOWN "read from the compiler's own source" PARENT_SCOPE)
+  else()
+    set(${prefix}_KNOWN "inferred from history" PARENT_SCOPE)
   endif()
-  if(arg_FAMILY OR arg_CLIENT_RECORD)
-    set(${prefix}_UNVERIFIED "verified releases: ${_supported}" PARENT_SCOPE)
-  endif()
-  set(${prefix}_FAMILY "${_family}" PARENT_SCOPE)
-  set(${prefix}_CLIENT_RECORD "${_record}" PARENT_SCOPE)
 endfunction()
 
 # quarvex_write_host_header(<dir> <prefix>): <dir>/quarvex/host_compiler.h from the results of
@@ -98,10 +102,15 @@ function(quarvex_write_host_header dir prefix)
 
 #define QUARVEX_HOST_RELEASE \"${${prefix}_RELEASE}\"
 #define QUARVEX_HOST_VERSION \"${_version}\"
-// 1: grouped bridge (1.82, 1.85); 0: flat bridge (1.95 and later).
+// The bridge variant (host::Variant) of releases ${${prefix}_VARIANT}.
+#define QUARVEX_HOST_VARIANT ${${prefix}_ENUM}
+// 1: grouped bridge (to 1.94); 0: flat bridge (1.95 and later).
 #define QUARVEX_HOST_FAMILY_GROUPED ${_grouped}
-// 1: the Client record holds a function returning the counters' address (1.82); 0: the address.
+// 1: the Client record holds a function returning the counters' address (1.82, 1.83);
+// 0: the address.
 #define QUARVEX_HOST_COUNTERS_GETTER ${_getter}
+// The u32 handle counters the compiler keeps: 4, 3 or 2.
+#define QUARVEX_HOST_HANDLE_COUNTERS ${${prefix}_HANDLE_COUNTERS}
 ")
 endfunction()
 
@@ -114,24 +123,22 @@ if(NOT QUARVEX_RUSTC)
   message(FATAL_ERROR "No rustc found: set QUARVEX_RUSTC to the compiler that will load the "
                       "plug-in, or configure with -DQUARVEX_PLUGIN=OFF")
 endif()
-set(QUARVEX_BRIDGE_FAMILY "" CACHE STRING
-    "Expert override for an unverified compiler release: grouped or flat")
-set(QUARVEX_CLIENT_RECORD "" CACHE STRING
-    "Expert override of the Client record's first word: getter (1.82) or address")
-set_property(CACHE QUARVEX_BRIDGE_FAMILY PROPERTY STRINGS "" grouped flat)
-set_property(CACHE QUARVEX_CLIENT_RECORD PROPERTY STRINGS "" getter address)
+set(QUARVEX_BRIDGE_VARIANT "" CACHE STRING
+    "Expert override: the bridge variant (1.82-1.83, 1.84-1.87, 1.88-1.91, 1.92-1.94, \
+1.95-early-nightly, 1.95-1.97) for a compiler the release table gets wrong")
+quarvex_bridge_variant_names(_quarvex_variant_names)
+set_property(CACHE QUARVEX_BRIDGE_VARIANT PROPERTY STRINGS "" ${_quarvex_variant_names})
 
-quarvex_read_host_compiler("${QUARVEX_RUSTC}" QUARVEX_HOST
-                           FAMILY "${QUARVEX_BRIDGE_FAMILY}"
-                           CLIENT_RECORD "${QUARVEX_CLIENT_RECORD}")
+quarvex_read_host_compiler("${QUARVEX_RUSTC}" QUARVEX_HOST VARIANT "${QUARVEX_BRIDGE_VARIANT}")
 if(QUARVEX_HOST_ERROR)
   message(FATAL_ERROR "${QUARVEX_HOST_ERROR}")
 endif()
 if(QUARVEX_HOST_UNVERIFIED)
-  message(WARNING "Building for rustc ${QUARVEX_HOST_RELEASE} with the ${QUARVEX_HOST_FAMILY} "
-                  "bridge and a ${QUARVEX_HOST_CLIENT_RECORD} Client record, chosen by hand: "
-                  "this combination is unverified (${QUARVEX_HOST_UNVERIFIED})")
+  message(WARNING "Building for rustc ${QUARVEX_HOST_RELEASE} with the bridge variant "
+                  "${QUARVEX_HOST_VARIANT}, chosen by hand (${QUARVEX_HOST_UNVERIFIED}): this "
+                  "combination is unverified")
 endif()
-message(STATUS "Host compiler: ${QUARVEX_HOST_VERSION} -> ${QUARVEX_HOST_FAMILY} bridge, "
-               "counters ${QUARVEX_HOST_CLIENT_RECORD}")
-quarvex_write_host_header("${CMAKE_BINARY_DIR}/generated" QUARVEX_HOST)
+quarvex_bridge_variant_summary("${QUARVEX_HOST_VARIANT}" _quarvex_summary)
+message(STATUS "Host compiler: ${QUARVEX_HOST_VERSION} -> bridge variant "
+               "${QUARVEX_HOST_VARIANT} (${_quarvex_summary}); ${QUARVEX_HOST_KNOWN}")
+quarvex_write_host_header("${PROJECT_BINARY_DIR}/generated" QUARVEX_HOST)

@@ -37,12 +37,20 @@ struct BridgeConfig {
 
 using RunFunction = Buffer (*)(BridgeConfig);
 
-// Handle counters of the grouped bridge (rustc 1.82, 1.85): FreeFunctions, TokenStream,
+// Handle counters of the grouped bridge (rustc 1.82 to 1.87): FreeFunctions, TokenStream,
 // SourceFile, Span. The compiler draws handle numbers from them; the plug-in never touches them.
 struct GroupedHandleCounters {
   std::atomic<std::uint32_t> free_functions;
   std::atomic<std::uint32_t> token_stream;
   std::atomic<std::uint32_t> source_file;
+  std::atomic<std::uint32_t> span;
+};
+
+// Handle counters of the grouped bridge without SourceFile (rustc 1.88 to 1.94): FreeFunctions,
+// TokenStream, Span.
+struct GroupedNoSourceFileHandleCounters {
+  std::atomic<std::uint32_t> free_functions;
+  std::atomic<std::uint32_t> token_stream;
   std::atomic<std::uint32_t> span;
 };
 

@@ -1,16 +1,31 @@
-// The methods the plug-in can ask the compiler for, and how each bridge family numbers and
-// encodes them. A family is a table of tags plus a few encoding switches; the client code is
-// the same for every compiler.
+// The methods the plug-in can ask the compiler for, and how each release of the bridge numbers
+// and encodes them. A variant is a handful of independent switches (family, group layout,
+// argument order, Client record, parse-failure form, counters) plus the tags they imply; the
+// client code is the same for every compiler.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quarvex::host {
 
 enum class Family : std::uint8_t {
-  Grouped,  // rustc 1.82, 1.85: two-byte (group, method) tags, arguments in reverse order
-  Flat,     // rustc 1.95, 1.96, nightly: one-byte tags, arguments in declaration order
+  Grouped,  // rustc 1.82 to 1.94: two-byte (group, method) tags
+  Flat,     // rustc 1.95 and later: one-byte tags
 };
+
+// The wire variants from 1.82 to 1.97, named by the first release of each. Nightlies between
+// two releases take the variant of the PRs their commit date includes.
+enum class Variant : std::uint8_t {
+  Rustc1_82,  // 1.82, 1.83: Client word 0 is a function returning the counters
+  Rustc1_84,  // 1.84 - 1.87: Client word 0 is the counters' address
+  Rustc1_88,  // 1.88 - 1.91: the SourceFile group is gone, Symbol is group 3
+  Rustc1_92,  // 1.92 - 1.94: arguments in declaration order
+  Rustc1_95Early,  // 1.95 nightlies 2026-01-25 to 2026-02-21: flat, parse failures bare
+  Rustc1_95,       // 1.95 - 1.97: parse failures carry the compiler's text
+};
+inline constexpr int kVariantCount = 6;
 
 // Every method of the bridge that this client may send.
 enum class Method : std::uint8_t {
@@ -33,17 +48,40 @@ struct MethodTag {
   std::uint8_t len;
 };
 
+// How the first word of a declaration entry's Client record is read by the compiler.
+enum class ClientRecord : std::uint8_t {
+  CountersGetter,   // a function returning the counters' address (1.82, 1.83)
+  CountersAddress,  // the counters' address itself (1.84 and later)
+};
+
 struct Protocol {
+  Variant variant;
+  const char* name;      // "1.82-1.83": the releases it serves
   Family family;
+  // Grouped: the Symbol group's index, 4 while SourceFile is a group of its own, 3 after.
+  std::uint8_t symbol_group;
+  // Two-argument methods written last argument first (the client's reversed decode order).
   bool reversed_arguments;
-  // Grouped: `from_str` answers a bare stream and `literal_from_str` fails with `()`.
-  // Flat: both answer `Result<_, String>`.
+  ClientRecord client_record;
+  // u32 counters the compiler keeps in the Client's record: 4, 3 or 2.
+  std::uint8_t handle_counters;
+  // `ts_from_str` and `literal_from_str` answer `Result<_, String>`; without text the stream
+  // comes bare and a literal fails with `()`.
   bool parse_errors_carry_text;
+  // The crate metadata version the compiler writes (the declaration stub supplies it).
+  std::uint8_t metadata_version;
   MethodTag tags[kMethodCount];
 
   const MethodTag& tag(Method m) const { return tags[static_cast<int>(m)]; }
 };
 
+const Protocol& protocol_for(Variant variant);
+// The family's variant used where only the family matters (tools, older tests): 1.84 for
+// grouped, 1.95 for flat.
 const Protocol& protocol_for(Family family);
+Variant default_variant(Family family);
+
+// Looks a variant up by its name ("1.88-1.91"); nullopt for an unknown name.
+std::optional<Variant> variant_named(std::string_view name);
 
 }  // namespace quarvex::host

@@ -1,6 +1,7 @@
 #include "simhost/methods.h"
 
 #include <iterator>
+#include <span>
 
 namespace quarvex::simhost {
 namespace {
@@ -69,6 +70,14 @@ constexpr Method kSpan[] = {
     Method::SpanEnd,        Method::SpanLine,       Method::SpanColumn,
     Method::SpanJoin,       Method::SpanSubspan,    Method::SpanResolvedAt,
     Method::SpanSourceText, Method::SpanSaveSpan,   Method::SpanRecoverProcMacroSpan};
+// From 1.88: no `source_file`; `file` and `local_file` after `column`.
+constexpr Method kSpanWithoutSourceFile[] = {
+    Method::SpanDebug,      Method::SpanParent,   Method::SpanSource,
+    Method::SpanByteRange,  Method::SpanStart,    Method::SpanEnd,
+    Method::SpanLine,       Method::SpanColumn,   Method::SpanFile,
+    Method::SpanLocalFile,  Method::SpanJoin,     Method::SpanSubspan,
+    Method::SpanResolvedAt, Method::SpanSourceText, Method::SpanSaveSpan,
+    Method::SpanRecoverProcMacroSpan};
 constexpr Method kSymbol[] = {Method::SymbolNormalizeAndValidateIdent};
 
 struct Group {
@@ -82,6 +91,17 @@ constexpr Group kGroups[] = {
     {kSpan, std::size(kSpan)},
     {kSymbol, std::size(kSymbol)},
 };
+constexpr Group kGroupsWithoutSourceFile[] = {
+    {kFreeFunctions, std::size(kFreeFunctions)},
+    {kTokenStream, std::size(kTokenStream)},
+    {kSpanWithoutSourceFile, std::size(kSpanWithoutSourceFile)},
+    {kSymbol, std::size(kSymbol)},
+};
+
+std::span<const Group> groups_of(TagLayout layout) {
+  if (layout == TagLayout::GroupedWithSourceFile) return kGroups;
+  return kGroupsWithoutSourceFile;
+}
 
 // Flat: one list, tags 0..31.
 constexpr Method kFlat[] = {
@@ -129,8 +149,8 @@ const char* method_name(Method method) {
   return "?";
 }
 
-std::optional<Method> read_method(host::Family family, ByteReader& in, std::string& error) {
-  if (family == host::Family::Flat) {
+std::optional<Method> read_method(TagLayout layout, ByteReader& in, std::string& error) {
+  if (layout == TagLayout::Flat) {
     std::uint8_t tag = in.u8();
     if (!in.ok()) {
       error = "empty request";
@@ -148,28 +168,46 @@ std::optional<Method> read_method(host::Family family, ByteReader& in, std::stri
     error = "request shorter than its two tag bytes";
     return std::nullopt;
   }
-  if (group >= std::size(kGroups) || method >= kGroups[group].count) {
+  std::span<const Group> groups = groups_of(layout);
+  if (group >= groups.size() || method >= groups[group].count) {
     error = "unknown method tag " + std::to_string(group) + " " + std::to_string(method);
     return std::nullopt;
   }
-  return kGroups[group].methods[method];
+  return groups[group].methods[method];
 }
 
-std::string method_tag(host::Family family, Method method) {
-  if (family == host::Family::Flat) {
+std::string method_tag(TagLayout layout, Method method) {
+  if (layout == TagLayout::Flat) {
     for (std::size_t i = 0; i < std::size(kFlat); ++i) {
       if (kFlat[i] == method) return std::string(1, static_cast<char>(i));
     }
     return {};
   }
-  for (std::size_t g = 0; g < std::size(kGroups); ++g) {
-    for (std::size_t m = 0; m < kGroups[g].count; ++m) {
-      if (kGroups[g].methods[m] == method) {
+  std::span<const Group> groups = groups_of(layout);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t m = 0; m < groups[g].count; ++m) {
+      if (groups[g].methods[m] == method) {
         return std::string{static_cast<char>(g), static_cast<char>(m)};
       }
     }
   }
   return {};
+}
+
+namespace {
+
+TagLayout layout_of(host::Family family) {
+  return family == host::Family::Flat ? TagLayout::Flat : TagLayout::GroupedWithSourceFile;
+}
+
+}  // namespace
+
+std::optional<Method> read_method(host::Family family, ByteReader& in, std::string& error) {
+  return read_method(layout_of(family), in, error);
+}
+
+std::string method_tag(host::Family family, Method method) {
+  return method_tag(layout_of(family), method);
 }
 
 }  // namespace quarvex::simhost

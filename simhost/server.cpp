@@ -13,9 +13,9 @@ abi::Buffer dispatch_thunk(void* env, abi::Buffer request) noexcept {
 
 }  // namespace
 
-Server::Server(host::Family family, HandleCounterRefs counters, const SourceMap& sources,
+Server::Server(host::Variant variant, HandleCounterRefs counters, const SourceMap& sources,
                ContextSpans context)
-    : family_(family),
+    : release_(bridge_release(variant)),
       counters_(counters),
       sources_(sources),
       context_(context),
@@ -33,10 +33,8 @@ Server::Server(host::Family family, HandleCounterRefs counters, const SourceMap&
   };
   check(counters.token_stream, "TokenStream");
   check(counters.span, "Span");
-  if (family == host::Family::Grouped) {
-    check(counters.free_functions, "FreeFunctions");
-    check(counters.source_file, "SourceFile");
-  }
+  if (release_.handle_counters >= 3) check(counters.free_functions, "FreeFunctions");
+  if (release_.handle_counters == 4) check(counters.source_file, "SourceFile");
 }
 
 void Server::fault(const std::string& message) {
@@ -104,7 +102,7 @@ std::vector<std::uint8_t> Server::serve(std::span<const std::uint8_t> request) {
   ByteWriter out;
   std::string error;
   current_method_ = "request";
-  std::optional<Method> method = read_method(family_, in, error);
+  std::optional<Method> method = read_method(release_.layout, in, error);
   if (!method) {
     // A real compiler aborts here: tag decoding happens outside its panic catch.
     fault("request " + std::to_string(stats_.round_trips) + ": " + error);
@@ -120,7 +118,7 @@ std::vector<std::uint8_t> Server::serve(std::span<const std::uint8_t> request) {
 }
 
 void Server::in_order(const std::function<void()>& a, const std::function<void()>& b) {
-  if (family_ == host::Family::Grouped) {
+  if (release_.reversed_arguments) {
     b();
     a();
   } else {
@@ -131,7 +129,7 @@ void Server::in_order(const std::function<void()>& a, const std::function<void()
 
 void Server::in_order(const std::function<void()>& a, const std::function<void()>& b,
                       const std::function<void()>& c) {
-  if (family_ == host::Family::Grouped) {
+  if (release_.reversed_arguments) {
     c();
     b();
     a();

@@ -1,5 +1,5 @@
 // The compiler's side of the bridge for one expansion: the handle stores, the dispatch of
-// every request in either family, and the record of everything a real compiler would have
+// every request in each release's bridge, and the record of everything a real compiler would have
 // aborted or ICEd on (faults). Replies follow the compiler's encoding byte for byte.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "host/abi.h"
 #include "host/protocol.h"
+#include "simhost/bridge_release.h"
 #include "simhost/handle_store.h"
 #include "simhost/methods.h"
 #include "simhost/source_map.h"
@@ -27,8 +28,8 @@ struct BridgeStats {
   std::size_t reply_bytes = 0;
 };
 
-// The counters the handle stores draw from. The grouped family has four, the flat one two
-// (`free_functions` and `source_file` stay null).
+// The counters the handle stores draw from: four up to 1.87, three (no `source_file`) from
+// 1.88, two in the flat family (`free_functions` and `source_file` stay null).
 struct HandleCounterRefs {
   std::atomic<std::uint32_t>* free_functions = nullptr;
   std::atomic<std::uint32_t>* token_stream = nullptr;
@@ -52,8 +53,12 @@ struct ContextSpans {
 
 class Server {
  public:
-  Server(host::Family family, HandleCounterRefs counters, const SourceMap& sources,
+  Server(host::Variant variant, HandleCounterRefs counters, const SourceMap& sources,
          ContextSpans context);
+  // The family's default release (1.84 for grouped, 1.95 for flat).
+  Server(host::Family family, HandleCounterRefs counters, const SourceMap& sources,
+         ContextSpans context)
+      : Server(host::default_variant(family), counters, sources, context) {}
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -82,7 +87,8 @@ class Server {
   const std::vector<std::string>& faults() const { return faults_; }
   const BridgeStats& stats() const { return stats_; }
   const std::vector<HostDiagnostic>& diagnostics() const { return diagnostics_; }
-  host::Family family() const { return family_; }
+  host::Family family() const { return family_of(release_.layout); }
+  const BridgeRelease& release() const { return release_; }
   const SourceMap& sources() const { return sources_; }
   const ContextSpans& context() const { return context_; }
 
@@ -96,13 +102,13 @@ class Server {
   void encode_span(ByteWriter& out, const SpanData& span);
   void encode_literal(ByteWriter& out, const Tree& literal);
   std::uint32_t alloc_stream(Stream stream);
-  // Reads two or three arguments given in declaration order; the grouped family writes
+  // Reads two or three arguments given in declaration order; up to 1.91 the client writes
   // them last first.
   void in_order(const std::function<void()>& a, const std::function<void()>& b);
   void in_order(const std::function<void()>& a, const std::function<void()>& b,
                 const std::function<void()>& c);
 
-  host::Family family_;
+  const BridgeRelease& release_;
   HandleCounterRefs counters_;
   const SourceMap& sources_;
   ContextSpans context_;

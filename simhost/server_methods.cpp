@@ -13,7 +13,7 @@ namespace quarvex::simhost {
 namespace {
 
 // `literal_from_str`: exactly one literal, optionally a negated number, with nothing around
-// it. The error texts are the compiler's (the grouped family drops them).
+// it. The error texts are the compiler's (releases before the flat bridge's text drop them).
 std::variant<Tree, std::string> parse_literal(std::string_view text, const SpanData& call_site) {
   LexResult lexed = lex(text, 0);
   if (!lexed.ok()) return lexed.error->message;
@@ -109,7 +109,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
         encode_literal(out, *literal);
       } else {
         out.u8(1);
-        if (family_ == host::Family::Flat) out.str(std::get<std::string>(parsed));
+        if (release_.parse_errors_carry_text) out.str(std::get<std::string>(parsed));
       }
       return;
     }
@@ -158,14 +158,14 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
       LexResult lexed = lex(text, context_.call_site.file, options);
       if (lexed.ok()) {
         ok();
-        if (family_ == host::Family::Flat) out.u8(0);
+        if (release_.parse_errors_carry_text) out.u8(0);
         out.u32(alloc_stream(std::move(lexed.trees)));
-      } else if (family_ == host::Family::Flat) {
+      } else if (release_.parse_errors_carry_text) {
         ok();
         out.u8(1);
         out.str(lexed.error->message);
       } else {
-        // The grouped compiler reports the parse error itself and fails the method without
+        // A compiler without parse-failure texts reports the error itself and fails the method without
         // a message; the build fails, but this is no protocol fault.
         diagnostics_.push_back(HostDiagnostic{
             HostDiagnostic::Level::Error, lexed.error->message, {context_.call_site}, {}});

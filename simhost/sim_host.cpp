@@ -66,10 +66,8 @@ std::optional<FinalReply> decode_final_reply(std::span<const std::uint8_t> bytes
 
 }  // namespace
 
-SimHost::SimHost(host::Family family, Options options)
-    : family_(family),
-      options_(options),
-      run_(family == host::Family::Grouped ? &quarvex_run_grouped : &quarvex_run_flat) {}
+SimHost::SimHost(host::Variant variant, Options options)
+    : release_(bridge_release(variant)), options_(options), run_(run_function_for(variant)) {}
 
 void SimHost::use_run_function(abi::RunFunction run) {
   run_ = run;
@@ -155,10 +153,10 @@ Expansion SimHost::call_raw(std::string_view args, std::string_view item, const 
 }
 
 Expansion SimHost::with_call(std::string_view args, std::string_view item, const MacroBody& body) {
-  host::Family family = family_;
+  host::Variant variant = release_.variant;
   RawRun run = [&](abi::BridgeConfig config) {
     const MacroBody* outer = std::exchange(tl_macro_body, &body);
-    abi::Buffer reply = quarvex::run_macro(family, config, &run_macro_body);
+    abi::Buffer reply = quarvex::run_macro(variant, config, &run_macro_body);
     tl_macro_body = outer;
     return reply;
   };
@@ -224,14 +222,20 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
     result.faults.push_back("no run function to call");
     result.reply = Expansion::Reply::PanicWithoutText;
     return result;
-  } else if (family_ == host::Family::Grouped) {
+  } else if (release_.handle_counters == 4) {
     counter_record = &grouped_counters_;
+  } else if (release_.handle_counters == 3) {
+    counter_record = &no_source_file_counters_;
   } else {
     counter_record = &flat_counters_;
   }
-  if (family_ == host::Family::Grouped) {
+  // Each release reads its own fields at its own offsets.
+  if (release_.handle_counters == 4) {
     auto* c = static_cast<abi::GroupedHandleCounters*>(counter_record);
     counters = {&c->free_functions, &c->token_stream, &c->source_file, &c->span};
+  } else if (release_.handle_counters == 3) {
+    auto* c = static_cast<abi::GroupedNoSourceFileHandleCounters*>(counter_record);
+    counters = {&c->free_functions, &c->token_stream, nullptr, &c->span};
   } else {
     auto* c = static_cast<abi::FlatHandleCounters*>(counter_record);
     counters = {nullptr, &c->token_stream, nullptr, &c->span};
@@ -241,7 +245,7 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
   mixed_site.context = SyntaxContext::MixedSite;
   ContextSpans context{SpanData{SourceMap::kMacroCrate, 0, 0, SyntaxContext::DefSite},
                        invocation.call_site, mixed_site};
-  Server server(family_, counters, sources_, context);
+  Server server(release_.variant, counters, sources_, context);
   std::vector<std::uint8_t> message =
       server.call_message(std::move(invocation.args), std::move(invocation.item));
 

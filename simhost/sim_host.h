@@ -1,6 +1,6 @@
 // The simulated compiler: a stand-in for rustc that every test, benchmark and tool uses. It
-// lexes Rust source, calls a run function over the bridge exactly as the compiler does (both
-// bridge families, buffers, handle counters, declarations tables), and reports the result
+// lexes Rust source, calls a run function over the bridge exactly as the compiler does (every
+// release's bridge, buffers, handle counters, declarations tables), and reports the result
 // together with every protocol fault a real compiler would abort or ICE on.
 #pragma once
 
@@ -50,13 +50,17 @@ struct Options {
   bool cross_thread = false;
 };
 
-// How the first word of a declarations table's Client record is read: rustc 1.82 calls it as
-// a function returning the counters, 1.85 and later take it as the counters' address.
+// How the first word of a declarations table's Client record is read: rustc 1.82 and 1.83 call
+// it as a function returning the counters, 1.84 and later take it as the counters' address.
 enum class ClientRecord { CountersGetter, CountersAddress };
 
 class SimHost {
  public:
-  explicit SimHost(host::Family family, Options options = {});
+  // Speaks the bridge of the releases of `variant`.
+  explicit SimHost(host::Variant variant, Options options = {});
+  // The family's default release: 1.84 for grouped, 1.95 for flat.
+  explicit SimHost(host::Family family, Options options = {})
+      : SimHost(host::default_variant(family), options) {}
   SimHost(const SimHost&) = delete;
   SimHost& operator=(const SimHost&) = delete;
 
@@ -73,13 +77,18 @@ class SimHost {
   // into any file of `sources()`, or file 0); the call site as for `expand_streams`.
   Expansion expand_trees(Stream args, Stream item);
 
-  // Where calls go. By default the library's own run function for the family
-  // (`quarvex_run_grouped` / `quarvex_run_flat`) with this host's own handle counters.
+  // Where calls go. By default the library's own run function for the variant
+  // (`run_function_for`) with this host's own handle counters.
   void use_run_function(abi::RunFunction run);
   // The compiler's way: entry 0 of `table` must be the attribute "corresponds"; its Client
   // record gives the counters (read as `record` says, at the start of every expansion) and
   // the run function. The table must outlive the host.
   void use_declarations(const abi::ProcMacroSlice* table, ClientRecord record);
+  // The same with the Client record this host's release reads.
+  void use_declarations(const abi::ProcMacroSlice* table) {
+    use_declarations(table, release_.counters_getter ? ClientRecord::CountersGetter
+                                                     : ClientRecord::CountersAddress);
+  }
 
   // Runs `body` as the attribute function inside a call through the library's run machinery
   // (`quarvex::run_macro`), so the token model is live inside it. What it returns is the
@@ -96,7 +105,9 @@ class SimHost {
   using RawRun = std::function<abi::Buffer(abi::BridgeConfig)>;
   Expansion call_raw(std::string_view args, std::string_view item, const RawRun& run);
 
-  host::Family family() const { return family_; }
+  host::Family family() const { return family_of(release_.layout); }
+  host::Variant variant() const { return release_.variant; }
+  const BridgeRelease& release() const { return release_; }
   const SourceMap& sources() const { return sources_; }
 
  private:
@@ -111,7 +122,7 @@ class SimHost {
   bool lex_streams(std::string_view args, std::string_view item, Invocation& out,
                    Expansion& failure);
 
-  host::Family family_;
+  const BridgeRelease& release_;
   Options options_;
   SourceMap sources_;
   // The last source given to `expand`, kept lexed: expanding the same text again (a
@@ -122,6 +133,7 @@ class SimHost {
   const abi::ProcMacroSlice* table_ = nullptr;
   ClientRecord record_ = ClientRecord::CountersAddress;
   abi::GroupedHandleCounters grouped_counters_{1, 1, 1, 1};
+  abi::GroupedNoSourceFileHandleCounters no_source_file_counters_{1, 1, 1};
   abi::FlatHandleCounters flat_counters_{1, 1};
 };
 

@@ -12,14 +12,19 @@
 namespace quarvex {
 namespace {
 
-#if QUARVEX_HOST_FAMILY_GROUPED
+constexpr host::Variant variant = host::Variant::QUARVEX_HOST_VARIANT;
+constexpr abi::RunFunction run = run_function_for(variant);
+
+// The compiler touches only its own counters at its own offsets.
+#if QUARVEX_HOST_HANDLE_COUNTERS == 4
 using HandleCounters = abi::GroupedHandleCounters;
 constinit HandleCounters handle_counters{1, 1, 1, 1};
-constexpr abi::RunFunction run = &quarvex_run_grouped;
+#elif QUARVEX_HOST_HANDLE_COUNTERS == 3
+using HandleCounters = abi::GroupedNoSourceFileHandleCounters;
+constinit HandleCounters handle_counters{1, 1, 1};
 #else
 using HandleCounters = abi::FlatHandleCounters;
 constinit HandleCounters handle_counters{1, 1};
-constexpr abi::RunFunction run = &quarvex_run_flat;
 #endif
 
 #if QUARVEX_HOST_COUNTERS_GETTER

@@ -72,7 +72,7 @@ abi::Buffer failure_reply(const Panic& panic) {
   return reply;
 }
 
-abi::Buffer serve(host::Family family, abi::BridgeConfig config, AttributeMacro expand) {
+abi::Buffer serve(host::Variant variant, abi::BridgeConfig config, AttributeMacro expand) {
   install_panic_filter(config.force_show_panics);
   CallMessage message;
   try {
@@ -81,7 +81,7 @@ abi::Buffer serve(host::Family family, abi::BridgeConfig config, AttributeMacro 
     config.input.drop(config.input);  // no connection holds it yet
     throw;
   }
-  Connection connection(host::protocol_for(family), config.input, config.dispatch,
+  Connection connection(host::protocol_for(variant), config.input, config.dispatch,
                         message.call_site);
   std::uint32_t result = 0;
   {
@@ -103,11 +103,11 @@ abi::Buffer serve(host::Family family, abi::BridgeConfig config, AttributeMacro 
 
 }  // namespace
 
-abi::Buffer run_macro(host::Family family, abi::BridgeConfig config,
+abi::Buffer run_macro(host::Variant variant, abi::BridgeConfig config,
                       AttributeMacro expand) noexcept {
   try {
     try {
-      return serve(family, config, expand);
+      return serve(variant, config, expand);
     } catch (const Panic& panic) {
       return failure_reply(panic);
     } catch (const std::bad_alloc&) {
@@ -121,16 +121,28 @@ abi::Buffer run_macro(host::Family family, abi::BridgeConfig config,
   }
 }
 
-abi::Buffer run_attribute(host::Family family, abi::BridgeConfig config) noexcept {
-  return run_macro(family, config, &corresponds);
+abi::Buffer run_attribute(host::Variant variant, abi::BridgeConfig config) noexcept {
+  return run_macro(variant, config, &corresponds);
 }
 
-extern "C" abi::Buffer quarvex_run_grouped(abi::BridgeConfig config) {
-  return run_attribute(host::Family::Grouped, config);
+extern "C" abi::Buffer quarvex_run_1_84(abi::BridgeConfig config) {
+  return run_attribute(host::Variant::Rustc1_84, config);
 }
 
-extern "C" abi::Buffer quarvex_run_flat(abi::BridgeConfig config) {
-  return run_attribute(host::Family::Flat, config);
+extern "C" abi::Buffer quarvex_run_1_88(abi::BridgeConfig config) {
+  return run_attribute(host::Variant::Rustc1_88, config);
+}
+
+extern "C" abi::Buffer quarvex_run_1_92(abi::BridgeConfig config) {
+  return run_attribute(host::Variant::Rustc1_92, config);
+}
+
+extern "C" abi::Buffer quarvex_run_1_95_early(abi::BridgeConfig config) {
+  return run_attribute(host::Variant::Rustc1_95Early, config);
+}
+
+extern "C" abi::Buffer quarvex_run_1_95(abi::BridgeConfig config) {
+  return run_attribute(host::Variant::Rustc1_95, config);
 }
 
 }  // namespace quarvex

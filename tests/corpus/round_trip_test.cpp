@@ -7,6 +7,7 @@
 #include "simhost/lexer.h"
 #include "tests/corpus/function_scanner.h"
 #include "tests/corpus/round_trip.h"
+#include "tests/variants.h"
 
 namespace quarvex::corpus {
 namespace {
@@ -15,7 +16,7 @@ using host::Family;
 
 constexpr const char* kBaseUrl = "https://docs.example.org";
 
-class CorpusRoundTrip : public testing::TestWithParam<Family> {
+class CorpusRoundTrip : public testing::TestWithParam<host::Variant> {
  protected:
   RoundTrip round_trip{"xq_corpus", kBaseUrl};
 };
@@ -63,10 +64,10 @@ TEST_P(CorpusRoundTrip, ReportsWhereTheOutputDiffers) {
   EXPECT_NE(failure->detail.find("fn f () { 1 }"), std::string::npos) << failure->detail;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, CorpusRoundTrip,
-                         testing::Values(Family::Grouped, Family::Flat),
-                         [](const testing::TestParamInfo<Family>& param) {
-                           return std::string(param.param == Family::Flat ? "Flat" : "Grouped");
+INSTANTIATE_TEST_SUITE_P(Variants, CorpusRoundTrip,
+                         testing::ValuesIn(testing_support::kWireVariants),
+                         [](const testing::TestParamInfo<host::Variant>& param) {
+                           return testing_support::variant_test_name(param.param);
                          });
 
 }  // namespace

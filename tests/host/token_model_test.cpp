@@ -8,6 +8,7 @@
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
 #include "tests/family_name.h"
+#include "tests/variants.h"
 
 namespace quarvex::host {
 namespace {
@@ -28,7 +29,7 @@ std::string describe(const TokenTree& tree) {
   return "Literal " + tree.literal().to_string();
 }
 
-class TokenModel : public testing::TestWithParam<Family> {
+class TokenModel : public testing::TestWithParam<host::Variant> {
  protected:
   void expect_clean(const Expansion& e) {
     EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
@@ -139,8 +140,8 @@ TEST_P(TokenModel, ParsingTextGivesTokensAtTheCallSite) {
   EXPECT_EQ(e.output, "# [doc = \"\"] fn f () {}");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, TokenModel, testing::Values(Family::Grouped, Family::Flat),
-                         testing_support::FamilyName());
+INSTANTIATE_TEST_SUITE_P(Variants, TokenModel,
+                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::host

@@ -21,7 +21,6 @@ ALLOWED_NEEDED = {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
 DECLS_RE = re.compile(r"^__rustc_proc_macro_decls_([0-9a-f]{8,16})__$")
 STT_OBJECT = 1
 STT_FUNC = 2
-METADATA_VERSION = {"grouped": 9, "flat": 10}
 
 
 class CheckFailed(Exception):
@@ -167,7 +166,7 @@ def check_metadata_frame(cfg, plugin):
     data = rustc_section(plugin)
     section = plugin.section(".rustc")
     expect(not section.flags & SHF_ALLOC, ".rustc is loaded into memory (SHF_ALLOC)")
-    header = b"rust\0\0\0" + bytes([METADATA_VERSION[cfg["family"]]])
+    header = b"rust\0\0\0" + bytes([int(cfg["metadata_version"])])
     expect(data[:8] == header, f"section header {data[:8]!r}, expected {header!r}")
     length = int.from_bytes(data[8:16], "little")
     expect(length == len(data) - 16, f"length field {length}, section holds {len(data) - 16}")

@@ -1,5 +1,5 @@
 // The whole road through the declarations table, the way the compiler takes it: entry 0's
-// Client record gives the counters (the 1.82 getter called at the start of every expansion,
+// Client record gives the counters (the 1.82 and 1.83 getter called at the start of every expansion,
 // or the address read directly) and the run function. Success and failure cases expand the
 // same in every variant.
 #include <gtest/gtest.h>
@@ -14,26 +14,8 @@ using quarvex::abi::ProcMacroSlice;
 
 namespace {
 
-using quarvex::host::Family;
-using quarvex::simhost::ClientRecord;
 using quarvex::simhost::Expansion;
 using quarvex::simhost::SimHost;
-
-struct Variant {
-  const char* name;
-  const ProcMacroSlice* table;
-  Family family;
-  ClientRecord record;
-};
-
-const Variant kVariants[] = {
-    {"rustc 1.82 (grouped, counters getter)", &grouped_getter_table, Family::Grouped,
-     ClientRecord::CountersGetter},
-    {"rustc 1.85 (grouped, counters address)", &grouped_address_table, Family::Grouped,
-     ClientRecord::CountersAddress},
-    {"rustc 1.95 (flat, counters address)", &flat_address_table, Family::Flat,
-     ClientRecord::CountersAddress},
-};
 
 std::string generated(const std::string& n, bool with_alias = true) {
   std::string text = "# [doc = \"\"] # [doc = \"This corresponds to [`" + n +
@@ -63,10 +45,12 @@ TEST(DeclarationsExpand, EveryVariantExpandsAndReportsAlike) {
       {"#[corresponds(x)]\nstruct S;", "expected `fn`", 2, 1},
       {"#[corresponds(x)]\nfn f();", "expected curly braces", 2, 7},
   };
-  for (const Variant& v : kVariants) {
-    SCOPED_TRACE(v.name);
-    SimHost host(v.family);
-    host.use_declarations(v.table, v.record);
+  for (int i = 0; i < quarvex::host::kVariantCount; ++i) {
+    auto variant = static_cast<quarvex::host::Variant>(i);
+    SCOPED_TRACE(quarvex::host::protocol_for(variant).name);
+    // The simulated compiler reads the Client record as its release does.
+    SimHost host(variant);
+    host.use_declarations(kVariantTables[i]);
     // Twice each: the counters keep counting across expansions.
     for (int round = 0; round < 2; ++round) {
       for (const Success& s : successes) {

@@ -1,7 +1,7 @@
 // The declarations table as the compiler reads it: one 56-byte attribute entry named
 // "corresponds", a Client record whose first word leads to handle counters that all read 1,
 // and 16 reserved zero bytes. Checked on the built plug-in (loaded the way rustc loads it) and
-// on declarations.cpp built for each bridge family and Client record.
+// on declarations.cpp built for each bridge variant.
 #include <dlfcn.h>
 
 #include <array>
@@ -22,7 +22,7 @@ using quarvex::abi::ProcMacroSlice;
 namespace {
 
 struct Variant {
-  bool grouped;
+  int counters;
   bool getter;
 };
 
@@ -53,25 +53,22 @@ void expect_table(const ProcMacroSlice& table, Variant variant) {
   ASSERT_NE(entry.client.handle_counters, nullptr);
 
   const void* counters = counters_of(entry.client, variant.getter);
-  std::size_t count = variant.grouped ? 4 : 2;
+  auto count = static_cast<std::size_t>(variant.counters);
   std::array<std::uint32_t, 4> values{};
   std::memcpy(values.data(), counters, count * sizeof(std::uint32_t));
   for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(values[i], 1u) << "counter " << i;
 }
 
-TEST(DeclarationsTable, GroupedWithCountersGetter) {
-  expect_table(grouped_getter_table, {true, true});
-  EXPECT_EQ(grouped_getter_table.entries[0].client.run, &quarvex::quarvex_run_grouped);
-}
-
-TEST(DeclarationsTable, GroupedWithCountersAddress) {
-  expect_table(grouped_address_table, {true, false});
-  EXPECT_EQ(grouped_address_table.entries[0].client.run, &quarvex::quarvex_run_grouped);
-}
-
-TEST(DeclarationsTable, FlatWithCountersAddress) {
-  expect_table(flat_address_table, {false, false});
-  EXPECT_EQ(flat_address_table.entries[0].client.run, &quarvex::quarvex_run_flat);
+TEST(DeclarationsTable, EveryVariantHasItsCountersRecordAndRunFunction) {
+  for (int i = 0; i < quarvex::host::kVariantCount; ++i) {
+    auto variant = static_cast<quarvex::host::Variant>(i);
+    const quarvex::host::Protocol& protocol = quarvex::host::protocol_for(variant);
+    SCOPED_TRACE(protocol.name);
+    const ProcMacroSlice& table = *kVariantTables[i];
+    expect_table(table, {protocol.handle_counters,
+                         protocol.client_record == quarvex::host::ClientRecord::CountersGetter});
+    EXPECT_EQ(table.entries[0].client.run, quarvex::run_function_for(variant));
+  }
 }
 
 // Every address in the loaded table must lie inside the plug-in itself.
@@ -86,7 +83,7 @@ TEST(DeclarationsTable, BuiltPluginAsTheCompilerLoadsIt) {
   ASSERT_NE(plugin, nullptr) << dlerror();
   const auto* table = static_cast<const ProcMacroSlice*>(dlsym(plugin, QUARVEX_DECLS_SYMBOL));
   ASSERT_NE(table, nullptr) << dlerror();
-  expect_table(*table, {QUARVEX_HOST_FAMILY_GROUPED == 1, QUARVEX_HOST_COUNTERS_GETTER == 1});
+  expect_table(*table, {QUARVEX_HOST_HANDLE_COUNTERS, QUARVEX_HOST_COUNTERS_GETTER == 1});
 
   const std::string self = file_of(table);
   EXPECT_NE(self.find("libquarvex_macros.so"), std::string::npos) << self;

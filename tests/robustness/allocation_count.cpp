@@ -53,7 +53,7 @@ struct Pausing {
 simhost::Expansion expand_counting(simhost::SimHost& host, std::string_view args,
                                    std::string_view item, AllocationCount& count) {
   abi::RunFunction run =
-      host.family() == host::Family::Grouped ? &quarvex_run_grouped : &quarvex_run_flat;
+      run_function_for(host.variant());
   return host.call_raw(args, item, [&](abi::BridgeConfig config) {
     Pausing pausing{config.dispatch};
     config.dispatch = abi::Closure{&Pausing::call, &pausing};

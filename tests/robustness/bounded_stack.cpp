@@ -151,7 +151,7 @@ simhost::Expansion expand_on_stack(simhost::SimHost& host, std::size_t stack_byt
     abi::BridgeConfig config;
     Forwarding forwarding;
   } call;
-  call.run = host.family() == host::Family::Grouped ? &quarvex_run_grouped : &quarvex_run_flat;
+  call.run = run_function_for(host.variant());
   return host.call_raw(args, item, [&](abi::BridgeConfig config) {
     call.forwarding.target = config.dispatch;
     call.config = config;

@@ -56,7 +56,7 @@ void expand_until_memory_runs_out(host::Family family) {
   for (int i = 0; i < 200'000; ++i) item += "let v = (a, [b; 2], c.d(e));\n";
   item += "}\n";
   simhost::SimHost host(family);
-  abi::RunFunction run = family == host::Family::Grouped ? &quarvex_run_grouped : &quarvex_run_flat;
+  abi::RunFunction run = family == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
   (void)host.call_raw("xq_big", item, [&](abi::BridgeConfig config) {
     Limiting limiting{config.dispatch};
     config.dispatch = abi::Closure{&Limiting::call, &limiting};

@@ -7,6 +7,7 @@
 #include "simhost/lexer.h"
 #include "simhost/sim_host.h"
 #include "tests/simhost/raw_client.h"
+#include "tests/variants.h"
 
 namespace quarvex::simhost {
 namespace {
@@ -15,11 +16,11 @@ using testing::RawClient;
 using testing::str_hex;
 using testing::u32_hex;
 
-class BothFamilies : public ::testing::TestWithParam<host::Family> {};
-INSTANTIATE_TEST_SUITE_P(Families, BothFamilies,
-                         ::testing::Values(host::Family::Grouped, host::Family::Flat));
+class EveryVariant : public ::testing::TestWithParam<host::Variant> {};
+INSTANTIATE_TEST_SUITE_P(Variants, EveryVariant,
+                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
-TEST_P(BothFamilies, TheLibraryExpandsAFunction) {
+TEST_P(EveryVariant, TheLibraryExpandsAFunction) {
   SimHost host(GetParam());
   Expansion e = host.expand("#[corresponds(xq_open)] pub fn f() {}");
   EXPECT_TRUE(e.faults.empty()) << e.faults[0];
@@ -33,7 +34,7 @@ TEST_P(BothFamilies, TheLibraryExpandsAFunction) {
   EXPECT_GT(e.stats.round_trips, 0);
 }
 
-TEST_P(BothFamilies, TheLibrarysParseErrorsReadAsCompileErrors) {
+TEST_P(EveryVariant, TheLibrarysParseErrorsReadAsCompileErrors) {
   SimHost host(GetParam());
   Expansion e = host.expand("#[corresponds]\nfn f() {}");
   EXPECT_TRUE(e.faults.empty());

@@ -6,6 +6,7 @@
 
 #include "simhost/sim_host.h"
 #include "tests/family_name.h"
+#include "tests/variants.h"
 
 namespace quarvex {
 namespace {
@@ -26,7 +27,7 @@ struct Shape {
   std::string expected;
 };
 
-class ExpansionShapes : public testing::TestWithParam<Family> {};
+class ExpansionShapes : public testing::TestWithParam<host::Variant> {};
 
 TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttributes) {
   const Shape shapes[] = {
@@ -91,9 +92,8 @@ TEST_P(ExpansionShapes, TwoUsesWithTheSameArgumentGetTheSameGeneratedTokens) {
             second.output.substr(0, second.output.find(" fn ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, ExpansionShapes,
-                         testing::Values(Family::Grouped, Family::Flat),
-                         testing_support::FamilyName());
+INSTANTIATE_TEST_SUITE_P(Variants, ExpansionShapes,
+                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex

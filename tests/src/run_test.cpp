@@ -13,6 +13,7 @@
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
 #include "tests/family_name.h"
+#include "tests/variants.h"
 
 namespace quarvex {
 namespace {
@@ -36,7 +37,7 @@ std::vector<std::string> take_reports() {
   return std::exchange(g_reports, {});
 }
 
-class RunFunction : public testing::TestWithParam<Family> {
+class RunFunction : public testing::TestWithParam<host::Variant> {
  protected:
   void SetUp() override {
     set_panic_reporter(&capture);
@@ -113,8 +114,8 @@ TEST_P(RunFunction, APanicOnAThreadWithoutACallGoesToTheReporterBehindTheFilter)
   EXPECT_EQ(take_reports(), std::vector<std::string>{"outside any call"});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, RunFunction, testing::Values(Family::Grouped, Family::Flat),
-                         testing_support::FamilyName());
+INSTANTIATE_TEST_SUITE_P(Variants, RunFunction,
+                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 // The filter is installed once per process by the first call and keeps that call's flag, so
 // each of these runs in a fresh process.

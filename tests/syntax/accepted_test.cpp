@@ -7,11 +7,12 @@
 #include "tests/syntax/accepted_items.h"
 #include "tests/syntax/parser_harness.h"
 #include "tests/syntax/rustc_accepts.h"
+#include "tests/variants.h"
 
 namespace quarvex::syntax {
 namespace {
 
-class Accepted : public ::testing::TestWithParam<host::Family> {};
+class Accepted : public ::testing::TestWithParam<host::Variant> {};
 
 TEST_P(Accepted, FunctionsComeBackExactlyAsTheyCameIn) {
   for (const AcceptedItem& c : kAcceptedItems) {
@@ -38,8 +39,8 @@ TEST_P(Accepted, FailedReadsReleaseWhatTheyHeld) {
   EXPECT_TRUE(e.faults.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, Accepted,
-                         ::testing::Values(host::Family::Flat, host::Family::Grouped));
+INSTANTIATE_TEST_SUITE_P(Variants, Accepted,
+                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 // The same inputs compiled by rustc, each item switched off by `#[cfg(any())]` so that only the
 // parser of the compiler judges it.

@@ -9,6 +9,7 @@
 #include "tests/syntax/parser_harness.h"
 #include "tests/syntax/rustc_accepts.h"
 #include "tests/syntax/small_stack.h"
+#include "tests/variants.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -120,11 +121,11 @@ const Body kAcceptedBeyondRustc[] = {
     {"`try` as the name of a module or macro", "mod try {} macro_rules! try {}"},
 };
 
-class NestedItems : public ::testing::TestWithParam<host::Family> {};
+class NestedItems : public ::testing::TestWithParam<host::Variant> {};
 
-void expect_unchanged(host::Family family, const Body& b) {
+void expect_unchanged(host::Variant variant, const Body& b) {
   SCOPED_TRACE(b.what);
-  simhost::SimHost host(family, {.invisible_groups = b.invisible_groups});
+  simhost::SimHost host(variant, {.invisible_groups = b.invisible_groups});
   const std::string item = function_with(b);
   simhost::Expansion parsed = testing::parse_in_call(host, "x", item);
   EXPECT_TRUE(parsed.faults.empty()) << ::testing::PrintToString(parsed.faults);
@@ -287,8 +288,8 @@ TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, NestedItems,
-                         ::testing::Values(host::Family::Flat, host::Family::Grouped));
+INSTANTIATE_TEST_SUITE_P(Variants, NestedItems,
+                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 // Items that hold items, nested deeper than a small thread stack allows: the parse ends with an
 // error instead of overflowing.

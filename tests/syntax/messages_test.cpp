@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/variants.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -129,7 +130,7 @@ const MessageCase kCases[] = {
      "unexpected token", "1:36-1:37", true},
 };
 
-class Messages : public ::testing::TestWithParam<host::Family> {};
+class Messages : public ::testing::TestWithParam<host::Variant> {};
 
 TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
   for (const MessageCase& c : kCases) {
@@ -143,8 +144,8 @@ TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, Messages,
-                         ::testing::Values(host::Family::Flat, host::Family::Grouped));
+INSTANTIATE_TEST_SUITE_P(Variants, Messages,
+                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::syntax
