@@ -124,11 +124,4 @@ const Protocol& protocol_for(Family family) {
   return protocol_for(default_variant(family));
 }
 
-std::optional<Variant> variant_named(std::string_view name) {
-  for (const Protocol& p : kProtocols) {
-    if (name == p.name) return p.variant;
-  }
-  return std::nullopt;
-}
-
 }  // namespace quarvex::host

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace quarvex::host {
 
@@ -80,8 +78,5 @@ const Protocol& protocol_for(Variant variant);
 // grouped, 1.95 for flat.
 const Protocol& protocol_for(Family family);
 Variant default_variant(Family family);
-
-// Looks a variant up by its name ("1.88-1.91"); nullopt for an unknown name.
-std::optional<Variant> variant_named(std::string_view name);
 
 }  // namespace quarvex::host
