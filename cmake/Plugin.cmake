@@ -70,4 +70,4 @@ function(quarvex_add_plugin target)
 endfunction()
 
 quarvex_add_plugin(quarvex_macros RUSTC "${QUARVEX_RUSTC}" HOST QUARVEX_HOST
-                   DIR "${CMAKE_BINARY_DIR}")
+                   DIR "${PROJECT_BINARY_DIR}")

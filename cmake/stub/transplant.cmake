@@ -29,13 +29,15 @@ endfunction()
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(stub "${WORK_DIR}/libdeclaration_stub.so")
-# The metadata must not depend on where the build runs: the source is remapped to the name
-# the library's sources go by, the working directory to ".", and the crate's disambiguator is
-# pinned so that the stable crate id (and with it both exported names) is fixed per compiler.
+# The metadata must not depend on where the build runs: the source is remapped to a name a
+# user recognises in a "defined here" note (the crate and its root file), the working
+# directory to ".", and the crate's disambiguator is pinned so that the stable crate id (and
+# with it both exported names) is fixed per compiler.
 execute_process(
   COMMAND "${RUSTC}" --edition 2021 --crate-type proc-macro --crate-name quarvex_macros
           -C metadata=quarvex_macros "--remap-path-prefix=${WORK_DIR}=."
-          "--remap-path-prefix=${STUB_SOURCE}=src/lib" -o "${stub}" "${STUB_SOURCE}"
+          "--remap-path-prefix=${STUB_SOURCE}=quarvex_macros/src/lib.rs" -o "${stub}"
+          "${STUB_SOURCE}"
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)

@@ -174,7 +174,7 @@ def check_metadata_frame(cfg, plugin):
     expect(blob[:8] == header, f"the metadata opens with {blob[:8]!r}")
     expect(blob.endswith(b"rust-end-file"), "the metadata does not end with rust-end-file")
     for text in (cfg["version"], "quarvex_macros", "corresponds", "x86_64-unknown-linux-gnu",
-                 "src/lib"):
+                 "quarvex_macros/src/lib.rs"):
         expect(text.encode() in blob, f"the metadata does not mention {text!r}")
     with open(cfg["meta_bin"], "rb") as f:
         expect(f.read() == data, ".rustc differs from the stub's section")

@@ -7,6 +7,8 @@ from dataclasses import dataclass
 SHF_WRITE = 0x1
 SHF_ALLOC = 0x2
 SHF_EXECINSTR = 0x4
+SHF_TLS = 0x400
+SHT_NOBITS = 8
 PT_LOAD = 1
 PT_GNU_RELRO = 0x6474E552
 DT_NEEDED = 1
@@ -80,8 +82,12 @@ class ElfFile:
         return None if s is None else self.data[s.offset:s.offset + s.size]
 
     def section_at(self, addr):
-        """The allocated section holding the virtual address `addr`."""
+        """The allocated section holding the virtual address `addr`. A `.tbss` (thread-local,
+        no file bytes) takes no address space in the image: its range overlaps whatever
+        follows it, so it never holds an address."""
         for s in self.sections:
+            if s.flags & SHF_TLS and s.type == SHT_NOBITS:
+                continue
             if s.flags & SHF_ALLOC and s.size and s.addr <= addr < s.addr + s.size:
                 return s
         return None
