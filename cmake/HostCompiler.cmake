@@ -68,7 +68,7 @@ function(quarvex_read_host_compiler rustc prefix)
   endforeach()
 
   # The compiler's own proc_macro source, where the toolchain carries it, is the check.
-  quarvex_check_bridge_source("${rustc}" "${_variant}" _source)
+  quarvex_check_bridge_source("${rustc}" "${_host_RELEASE}" "${_variant}" _source)
   if(_source_ERROR)
     set(${prefix}_ERROR "${_source_ERROR}" PARENT_SCOPE)
     return()

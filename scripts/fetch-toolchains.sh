@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Fetches Debian's rustc-web compilers (1.85.0 and 1.96.0) as packages, unpacks them without
-# installing, and writes wrappers that run them from the unpacked tree.
+# Fetches Debian's rustc-web compilers (1.85.0 and 1.96.0) for the real-compiler tests: the
+# packages rustc-web, libstd-rust-web-dev, libstd-rust-web-<minor> and the LLVM library they
+# link, plus the proc_macro sources of rust-web-src (configure checks the bridge variant against
+# them). They are downloaded with `apt-get download` from the machine's Debian archive, unpacked
+# without installing (no root needed), and run through wrappers from the unpacked tree.
 #
 #   scripts/fetch-toolchains.sh [DEST]     (default DEST: build/toolchains in the repository)
 #
-# Result: DEST/rustc-<release>/bin-wrap/{rustc,rustdoc}. Already unpacked releases are skipped.
+# Result: DEST/rustc-<release>/bin-wrap/{rustc,rustdoc}, and the sources under
+# DEST/rustc-<release>/usr/src/rustc-<release>/library/proc_macro. Already unpacked releases
+# are skipped.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,19 +23,39 @@ toolchains=(
   "1.96.0|1.96.0+dfsg1-1~deb12u2|22"
 )
 
+if ! command -v apt-get >/dev/null || ! command -v dpkg-deb >/dev/null; then
+  echo "fetch-toolchains: needs apt-get and dpkg-deb (a Debian or Ubuntu machine); the" \
+    "real-compiler tests of Debian's compilers are then configured as skipped" >&2
+  exit 1
+fi
+
 updated=0
 # apt-get download, with one `apt-get update` per run when the package lists are stale.
 download() {
-  if apt-get download "$@" >/dev/null 2>&1; then
+  local log
+  if log=$(apt-get download "$@" 2>&1); then
     return 0
   fi
   if [[ $updated -eq 0 ]]; then
     updated=1
-    apt-get update >/dev/null
-    apt-get download "$@" >/dev/null && return 0
+    echo "fetch-toolchains: $* not in the package lists; running apt-get update" >&2
+    if ! log=$(apt-get update 2>&1); then
+      echo "fetch-toolchains: apt-get update failed (no network, or no permission to" \
+        "update the lists?):" >&2
+      echo "$log" | tail -5 >&2
+      return 1
+    fi
+    log=$(apt-get download "$@" 2>&1) && return 0
   fi
-  echo "fetch-toolchains: cannot download $*" >&2
+  echo "fetch-toolchains: cannot download $*: is Debian bookworm (with bookworm-security)" \
+    "in the apt sources? apt-get said:" >&2
+  echo "$log" | tail -5 >&2
   return 1
+}
+
+# The whole compiler source is 340 MB; only the proc_macro library is read.
+unpack_sources() {
+  dpkg-deb --fsys-tarfile "$1" | tar -x -C "$2" --wildcards '*/library/proc_macro/*'
 }
 
 write_wrapper() {
@@ -50,18 +75,24 @@ write_wrapper() {
 for entry in "${toolchains[@]}"; do
   IFS='|' read -r release version llvm <<<"$entry"
   root="$dest/rustc-$release"
-  if [[ -f "$root/.unpacked" ]]; then
-    echo "fetch-toolchains: rustc $release already in $root"
-    continue
-  fi
   minor="${release%.*}"
   debs="$dest/debs/$release"
   mkdir -p "$debs"
+  if [[ -f "$root/.unpacked" ]]; then
+    if [[ ! -d "$root/usr/src/rustc-$release/library/proc_macro" ]]; then
+      # Unpacked by an older version of this script: add the sources.
+      (cd "$debs" && { compgen -G "rust-web-src_*.deb" >/dev/null || download "rust-web-src=$version"; })
+      unpack_sources "$debs"/rust-web-src_*.deb "$root"
+    fi
+    echo "fetch-toolchains: rustc $release already in $root"
+    continue
+  fi
   # No subshell here: the once-only `apt-get update` flag must survive the loop.
   pushd "$debs" >/dev/null
+  echo "fetch-toolchains: fetching Debian's rustc $release ($version) into $debs"
   # rustdoc ships inside rustc-web; Debian has no separate package for it.
   for pkg in "rustc-web=$version" "libstd-rust-web-dev=$version" \
-    "libstd-rust-web-$minor=$version" "libllvm$llvm"; do
+    "libstd-rust-web-$minor=$version" "libllvm$llvm" "rust-web-src=$version"; do
     name="${pkg%%=*}"
     if ! compgen -G "${name}_*.deb" >/dev/null; then
       download "$pkg"
@@ -71,7 +102,10 @@ for entry in "${toolchains[@]}"; do
   rm -rf "$root"
   mkdir -p "$root/bin-wrap"
   for deb in "$debs"/*.deb; do
-    dpkg -x "$deb" "$root"
+    case "$(basename "$deb")" in
+      rust-web-src_*) unpack_sources "$deb" "$root" ;;
+      *) dpkg -x "$deb" "$root" ;;
+    esac
   done
   write_wrapper "$root" rustc
   write_wrapper "$root" rustdoc
