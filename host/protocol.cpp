@@ -21,20 +21,22 @@ struct MethodRow {
 };
 
 // One row per method the client sends, in the order of `Method`.
+// clang-format off
 constexpr MethodRow kMethods[] = {
-    // method                                group                 to 1.87  from 1.88  flat
-    {Method::LiteralFromStr, Group::FreeFunctions, 4, 4, 3},
-    {Method::TokenStreamDrop, Group::TokenStream, 0, 0, 5},
-    {Method::TokenStreamClone, Group::TokenStream, 1, 1, 6},
-    {Method::TokenStreamIsEmpty, Group::TokenStream, 2, 2, 7},
-    {Method::TokenStreamFromStr, Group::TokenStream, 4, 4, 9},
-    {Method::TokenStreamToString, Group::TokenStream, 5, 5, 10},
-    {Method::TokenStreamFromTokenTree, Group::TokenStream, 6, 6, 11},
-    {Method::TokenStreamConcatTrees, Group::TokenStream, 7, 7, 12},
-    {Method::TokenStreamConcatStreams, Group::TokenStream, 8, 8, 13},
-    {Method::TokenStreamIntoTrees, Group::TokenStream, 9, 9, 14},
-    {Method::SymbolNormalizeAndValidateIdent, Group::Symbol, 0, 0, 31},
+    // method                                 group                 to 1.87  from 1.88  flat
+    {Method::LiteralFromStr,                  Group::FreeFunctions, 4,       4,         3},
+    {Method::TokenStreamDrop,                 Group::TokenStream,   0,       0,         5},
+    {Method::TokenStreamClone,                Group::TokenStream,   1,       1,         6},
+    {Method::TokenStreamIsEmpty,              Group::TokenStream,   2,       2,         7},
+    {Method::TokenStreamFromStr,              Group::TokenStream,   4,       4,         9},
+    {Method::TokenStreamToString,             Group::TokenStream,   5,       5,         10},
+    {Method::TokenStreamFromTokenTree,        Group::TokenStream,   6,       6,         11},
+    {Method::TokenStreamConcatTrees,          Group::TokenStream,   7,       7,         12},
+    {Method::TokenStreamConcatStreams,        Group::TokenStream,   8,       8,         13},
+    {Method::TokenStreamIntoTrees,            Group::TokenStream,   9,       9,         14},
+    {Method::SymbolNormalizeAndValidateIdent, Group::Symbol,        0,       0,         31},
 };
+// clang-format on
 static_assert(std::size(kMethods) == kMethodCount);
 
 constexpr std::uint8_t group_index(Group group, std::uint8_t symbol_group) {
@@ -65,11 +67,16 @@ struct Switches {
 };
 
 constexpr Protocol make_protocol(const Switches& s) {
-  Protocol p{s.variant,         s.name,
-             s.family,          s.symbol_group,
-             s.reversed_arguments, s.client_record,
-             s.handle_counters, s.parse_errors_carry_text,
-             s.metadata_version, {}};
+  Protocol p{s.variant,
+             s.name,
+             s.family,
+             s.symbol_group,
+             s.reversed_arguments,
+             s.client_record,
+             s.handle_counters,
+             s.parse_errors_carry_text,
+             s.metadata_version,
+             {}};
   for (std::size_t i = 0; i < std::size(kMethods); ++i) {
     const MethodRow& row = kMethods[i];
     if (s.family == Family::Flat) {
@@ -86,16 +93,17 @@ constexpr Protocol make_protocol(const Switches& s) {
 using CR = ClientRecord;
 
 // One row per release range, in the order of `Variant`.
+// clang-format off
 constexpr Switches kSwitches[] = {
-    // variant            releases          family        symbol reversed record  counters text  metadata
-    {Variant::Rustc1_82, "1.82-1.83", Family::Grouped, 4, true, CR::CountersGetter, 4, false, 9},
-    {Variant::Rustc1_84, "1.84-1.87", Family::Grouped, 4, true, CR::CountersAddress, 4, false, 9},
-    {Variant::Rustc1_88, "1.88-1.91", Family::Grouped, 3, true, CR::CountersAddress, 3, false, 10},
-    {Variant::Rustc1_92, "1.92-1.94", Family::Grouped, 3, false, CR::CountersAddress, 3, false, 10},
-    {Variant::Rustc1_95Early, "1.95-early-nightly", Family::Flat, 0, false, CR::CountersAddress, 2,
-     false, 10},
-    {Variant::Rustc1_95, "1.95-1.97", Family::Flat, 0, false, CR::CountersAddress, 2, true, 10},
+    // variant               name                  family           symbol reversed record               counters text   metadata
+    {Variant::Rustc1_82,      "1.82-1.83",          Family::Grouped, 4,     true,    CR::CountersGetter,  4,       false, 9},
+    {Variant::Rustc1_84,      "1.84-1.87",          Family::Grouped, 4,     true,    CR::CountersAddress, 4,       false, 9},
+    {Variant::Rustc1_88,      "1.88-1.91",          Family::Grouped, 3,     true,    CR::CountersAddress, 3,       false, 10},
+    {Variant::Rustc1_92,      "1.92-1.94",          Family::Grouped, 3,     false,   CR::CountersAddress, 3,       false, 10},
+    {Variant::Rustc1_95Early, "1.95-early-nightly", Family::Flat,    0,     false,   CR::CountersAddress, 2,       false, 10},
+    {Variant::Rustc1_95,      "1.95-1.97",          Family::Flat,    0,     false,   CR::CountersAddress, 2,       true,  10},
 };
+// clang-format on
 static_assert(std::size(kSwitches) == kVariantCount);
 
 constexpr std::array<Protocol, kVariantCount> make_protocols() {

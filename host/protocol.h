@@ -16,10 +16,10 @@ enum class Family : std::uint8_t {
 // The wire variants from 1.82 to 1.97, named by the first release of each. Nightlies between
 // two releases take the variant of the PRs their commit date includes.
 enum class Variant : std::uint8_t {
-  Rustc1_82,  // 1.82, 1.83: Client word 0 is a function returning the counters
-  Rustc1_84,  // 1.84 - 1.87: Client word 0 is the counters' address
-  Rustc1_88,  // 1.88 - 1.91: the SourceFile group is gone, Symbol is group 3
-  Rustc1_92,  // 1.92 - 1.94: arguments in declaration order
+  Rustc1_82,       // 1.82, 1.83: Client word 0 is a function returning the counters
+  Rustc1_84,       // 1.84 - 1.87: Client word 0 is the counters' address
+  Rustc1_88,       // 1.88 - 1.91: the SourceFile group is gone, Symbol is group 3
+  Rustc1_92,       // 1.92 - 1.94: arguments in declaration order
   Rustc1_95Early,  // 1.95 nightlies 2026-01-25 to 2026-02-21: flat, parse failures bare
   Rustc1_95,       // 1.95 - 1.97: parse failures carry the compiler's text
 };
@@ -54,7 +54,7 @@ enum class ClientRecord : std::uint8_t {
 
 struct Protocol {
   Variant variant;
-  const char* name;      // "1.82-1.83": the releases it serves
+  const char* name;  // "1.82-1.83": the releases it serves
   Family family;
   // Grouped: the Symbol group's index, 4 while SourceFile is a group of its own, 3 after.
   std::uint8_t symbol_group;

@@ -72,12 +72,14 @@ constexpr Method kSpan[] = {
     Method::SpanSourceText, Method::SpanSaveSpan,   Method::SpanRecoverProcMacroSpan};
 // From 1.88: no `source_file`; `file` and `local_file` after `column`.
 constexpr Method kSpanWithoutSourceFile[] = {
-    Method::SpanDebug,      Method::SpanParent,   Method::SpanSource,
-    Method::SpanByteRange,  Method::SpanStart,    Method::SpanEnd,
-    Method::SpanLine,       Method::SpanColumn,   Method::SpanFile,
-    Method::SpanLocalFile,  Method::SpanJoin,     Method::SpanSubspan,
-    Method::SpanResolvedAt, Method::SpanSourceText, Method::SpanSaveSpan,
-    Method::SpanRecoverProcMacroSpan};
+    Method::SpanDebug,      Method::SpanParent,
+    Method::SpanSource,     Method::SpanByteRange,
+    Method::SpanStart,      Method::SpanEnd,
+    Method::SpanLine,       Method::SpanColumn,
+    Method::SpanFile,       Method::SpanLocalFile,
+    Method::SpanJoin,       Method::SpanSubspan,
+    Method::SpanResolvedAt, Method::SpanSourceText,
+    Method::SpanSaveSpan,   Method::SpanRecoverProcMacroSpan};
 constexpr Method kSymbol[] = {Method::SymbolNormalizeAndValidateIdent};
 
 struct Group {

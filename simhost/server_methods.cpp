@@ -165,8 +165,8 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
         out.u8(1);
         out.str(lexed.error->message);
       } else {
-        // A compiler without parse-failure texts reports the error itself and fails the method without
-        // a message; the build fails, but this is no protocol fault.
+        // A compiler without parse-failure texts reports the error itself and fails the method
+        // without a message; the build fails, but this is no protocol fault.
         diagnostics_.push_back(HostDiagnostic{
             HostDiagnostic::Level::Error, lexed.error->message, {context_.call_site}, {}});
         out.u8(1);

@@ -12,7 +12,7 @@ namespace quarvex::testing_support {
 // Every variant that differs on the wire. 1.82 differs from 1.84 only in the declaration
 // entry's Client record, which the link tests read for every variant.
 inline constexpr host::Variant kWireVariants[] = {
-    host::Variant::Rustc1_84, host::Variant::Rustc1_88,      host::Variant::Rustc1_92,
+    host::Variant::Rustc1_84,      host::Variant::Rustc1_88, host::Variant::Rustc1_92,
     host::Variant::Rustc1_95Early, host::Variant::Rustc1_95,
 };
 

@@ -140,8 +140,8 @@ TEST_P(TokenModel, ParsingTextGivesTokensAtTheCallSite) {
   EXPECT_EQ(e.output, "# [doc = \"\"] fn f () {}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, TokenModel,
-                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, TokenModel, testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::host

@@ -1,7 +1,7 @@
 // The whole road through the declarations table, the way the compiler takes it: entry 0's
-// Client record gives the counters (the 1.82 and 1.83 getter called at the start of every expansion,
-// or the address read directly) and the run function. Success and failure cases expand the
-// same in every variant.
+// Client record gives the counters (the 1.82 and 1.83 getter called at the start of every
+// expansion, or the address read directly) and the run function. Success and failure cases expand
+// the same in every variant.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -52,8 +52,7 @@ struct Pausing {
 
 simhost::Expansion expand_counting(simhost::SimHost& host, std::string_view args,
                                    std::string_view item, AllocationCount& count) {
-  abi::RunFunction run =
-      run_function_for(host.variant());
+  abi::RunFunction run = run_function_for(host.variant());
   return host.call_raw(args, item, [&](abi::BridgeConfig config) {
     Pausing pausing{config.dispatch};
     config.dispatch = abi::Closure{&Pausing::call, &pausing};

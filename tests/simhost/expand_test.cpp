@@ -18,7 +18,8 @@ using testing::u32_hex;
 
 class EveryVariant : public ::testing::TestWithParam<host::Variant> {};
 INSTANTIATE_TEST_SUITE_P(Variants, EveryVariant,
-                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+                         ::testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 TEST_P(EveryVariant, TheLibraryExpandsAFunction) {
   SimHost host(GetParam());

@@ -43,8 +43,7 @@ TEST(VariantAgreement, EveryVariantsTagsAndSwitchesMatchTheCompilersRelease) {
     EXPECT_EQ(client.reversed_arguments, compiler.reversed_arguments);
     EXPECT_EQ(client.parse_errors_carry_text, compiler.parse_errors_carry_text);
     EXPECT_EQ(client.handle_counters, compiler.handle_counters);
-    EXPECT_EQ(client.client_record == host::ClientRecord::CountersGetter,
-              compiler.counters_getter);
+    EXPECT_EQ(client.client_record == host::ClientRecord::CountersGetter, compiler.counters_getter);
     for (const Pair& p : kPairs) {
       const host::MethodTag& tag = client.tag(p.client);
       std::string bytes(reinterpret_cast<const char*>(tag.bytes), tag.len);
@@ -55,9 +54,12 @@ TEST(VariantAgreement, EveryVariantsTagsAndSwitchesMatchTheCompilersRelease) {
 
 TEST(VariantAgreement, TheSymbolGroupMovesWithSourceFile) {
   // The tags the bridge documents for normalize_and_validate_ident.
-  const std::string expected[] = {std::string("\x04\x00", 2), std::string("\x04\x00", 2),
-                                  std::string("\x03\x00", 2), std::string("\x03\x00", 2),
-                                  "\x1f", "\x1f"};
+  const std::string expected[] = {std::string("\x04\x00", 2),
+                                  std::string("\x04\x00", 2),
+                                  std::string("\x03\x00", 2),
+                                  std::string("\x03\x00", 2),
+                                  "\x1f",
+                                  "\x1f"};
   for (int i = 0; i < host::kVariantCount; ++i) {
     const host::MethodTag& tag = host::protocol_for(static_cast<host::Variant>(i))
                                      .tag(host::Method::SymbolNormalizeAndValidateIdent);

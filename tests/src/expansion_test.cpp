@@ -93,7 +93,8 @@ TEST_P(ExpansionShapes, TwoUsesWithTheSameArgumentGetTheSameGeneratedTokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ExpansionShapes,
-                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+                         testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex

@@ -114,8 +114,8 @@ TEST_P(RunFunction, APanicOnAThreadWithoutACallGoesToTheReporterBehindTheFilter)
   EXPECT_EQ(take_reports(), std::vector<std::string>{"outside any call"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RunFunction,
-                         testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, RunFunction, testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 // The filter is installed once per process by the first call and keeps that call's flag, so
 // each of these runs in a fresh process.

@@ -39,8 +39,8 @@ TEST_P(Accepted, FailedReadsReleaseWhatTheyHeld) {
   EXPECT_TRUE(e.faults.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Accepted,
-                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, Accepted, ::testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 // The same inputs compiled by rustc, each item switched off by `#[cfg(any())]` so that only the
 // parser of the compiler judges it.

@@ -288,8 +288,8 @@ TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, NestedItems,
-                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, NestedItems, ::testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 // Items that hold items, nested deeper than a small thread stack allows: the parse ends with an
 // error instead of overflowing.

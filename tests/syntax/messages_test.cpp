@@ -144,8 +144,8 @@ TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Messages,
-                         ::testing::ValuesIn(testing_support::kWireVariants), testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, Messages, ::testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::syntax
