@@ -8,6 +8,9 @@
 #include "host/protocol.h"
 #include "simhost/bridge_release.h"
 #include "simhost/methods.h"
+#include "simhost/sim_host.h"
+#include "src/run.h"
+#include "tests/variants.h"
 
 namespace quarvex::simhost {
 namespace {
@@ -64,6 +67,33 @@ TEST(VariantAgreement, TheSymbolGroupMovesWithSourceFile) {
     const host::MethodTag& tag = host::protocol_for(static_cast<host::Variant>(i))
                                      .tag(host::Method::SymbolNormalizeAndValidateIdent);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(tag.bytes), tag.len), expected[i]) << i;
+  }
+}
+
+// Uses a method whose form differs in each step from one variant to the next: parsing text
+// (the parse-failure form), a non-ASCII identifier (the Symbol group), appending a stream
+// (argument order).
+host::TokenStream exercise_the_differences(host::TokenStream, host::TokenStream) {
+  host::TokenStream stream = host::TokenStream::from_str("a + (b)");
+  host::TokenTree name[] = {host::Ident("\u00f1ame", host::Span::call_site())};
+  host::TokenStream tail = host::TokenStream::from_trees(name);
+  stream.append(std::move(tail));
+  return stream;
+}
+
+TEST(VariantAgreement, APlugInForOneVariantFailsOnEveryOther) {
+  for (host::Variant served : testing_support::kWireVariants) {
+    for (host::Variant built : testing_support::kWireVariants) {
+      SCOPED_TRACE(testing_support::variant_test_name(built) + " on " +
+                   testing_support::variant_test_name(served));
+      SimHost host(served);
+      Expansion e = host.call_raw("", "", [built](abi::BridgeConfig config) {
+        return run_macro(built, config, &exercise_the_differences);
+      });
+      bool served_right =
+          e.faults.empty() && e.reply == Expansion::Reply::Ok && e.output == "a + (b) \u00f1ame";
+      EXPECT_EQ(served_right, built == served) << e.output;
+    }
   }
 }
 
