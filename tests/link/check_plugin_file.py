@@ -206,6 +206,13 @@ def check_metadata_reproducible(cfg, plugin):
                 expect(f.read() == built, f"building the stub again in {work} gave other bytes")
 
 
+def check_debug_info(cfg, plugin):
+    # A Release plug-in is what users ship: no debug sections (0.6 MB instead of 10 MB).
+    sections = [s.name for s in plugin.sections if s.name.startswith(".debug_")]
+    if cfg.get("build_type") in ("Release", "MinSizeRel"):
+        expect(not sections, f"a {cfg['build_type']} plug-in carries {', '.join(sections)}")
+
+
 CHECKS = {
     "needed": check_needed,
     "exports": check_exports,
@@ -215,6 +222,7 @@ CHECKS = {
     "metadata_frame": check_metadata_frame,
     "metadata_paths": check_metadata_paths,
     "metadata_reproducible": check_metadata_reproducible,
+    "debug_info": check_debug_info,
 }
 
 
