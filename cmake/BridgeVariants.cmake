@@ -35,8 +35,9 @@ set(QUARVEX_NIGHTLY_CHANGES
   "95|2026-02-22|2026-02-23|1.95-early-nightly|#147859 (parse failures carry text)"
   "95|2026-01-25|2026-01-26|1.92-1.94|#151505 (flat bridge)")
 
-# Releases whose plug-in the real-compiler tests run on this project's machines.
-set(QUARVEX_RELEASES_RUN_HERE "1.85.0" "1.95.0" "1.96.0" "1.97.0-nightly")
+# Releases whose plug-in the real-compiler tests run on this project's machines (a nightly with
+# its commit date).
+set(QUARVEX_RELEASES_RUN_HERE "1.85.0" "1.95.0" "1.96.0" "1.97.0-nightly 2026-05-19")
 
 # quarvex_bridge_variant_fields(<name> <prefix>): <prefix>_ENUM, _FAMILY, _SYMBOL_GROUP,
 # _ARGUMENTS, _CLIENT_RECORD, _HANDLE_COUNTERS, _PARSE_FAILURES, _METADATA_VERSION of the
@@ -71,12 +72,15 @@ function(quarvex_bridge_variant_names out)
 endfunction()
 
 # quarvex_bridge_variant_for(<rustc -vV text> <prefix>): <prefix>_RELEASE (the `release:`
-# line), <prefix>_VERSION (the first line), <prefix>_VARIANT and <prefix>_ERROR (empty when a
-# variant was found).
+# line), <prefix>_VERSION (the first line), <prefix>_COMMIT_DATE, <prefix>_VARIANT and
+# <prefix>_ERROR (empty when a variant was found).
 function(quarvex_bridge_variant_for vv prefix)
-  foreach(_out RELEASE VERSION VARIANT ERROR)
+  foreach(_out RELEASE VERSION COMMIT_DATE VARIANT ERROR)
     set(${prefix}_${_out} "" PARENT_SCOPE)
   endforeach()
+  if(vv MATCHES "(^|\n)commit-date: ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])")
+    set(${prefix}_COMMIT_DATE "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  endif()
   string(REGEX MATCH "^[^\n]+" _version "${vv}")
   if(NOT _version MATCHES "^rustc " OR NOT vv MATCHES "(^|\n)release: ([^\n]+)")
     set(${prefix}_ERROR "'rustc -vV' does not look like rustc:\n${vv}" PARENT_SCOPE)

@@ -16,12 +16,14 @@ include("${CMAKE_CURRENT_LIST_DIR}/BridgeSource.cmake")
 # ...; see quarvex_bridge_variant_fields), <prefix>_KNOWN (how well the variant is known for
 # this release: "ran on a real compiler here", "read from the compiler's own source" or
 # "inferred from history"), <prefix>_SOURCE (the proc_macro source checked, if any) and
-# <prefix>_ERROR (empty on success). VARIANT picks the variant by hand (an expert override for
-# a compiler the table gets wrong); <prefix>_UNVERIFIED is then set.
+# <prefix>_ERROR (empty on success); <prefix>_TABLE_VARIANT is the release table's variant
+# (empty outside the table), which the build checks again. VARIANT picks the variant by hand
+# (an expert override for a compiler the table gets wrong); <prefix>_UNVERIFIED is then set.
 function(quarvex_read_host_compiler rustc prefix)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "VARIANT" "")
-  foreach(_out RELEASE VERSION VARIANT KNOWN SOURCE ERROR UNVERIFIED ENUM FAMILY SYMBOL_GROUP
-               ARGUMENTS CLIENT_RECORD HANDLE_COUNTERS PARSE_FAILURES METADATA_VERSION)
+  foreach(_out RELEASE VERSION VARIANT TABLE_VARIANT KNOWN SOURCE ERROR UNVERIFIED ENUM FAMILY
+               SYMBOL_GROUP ARGUMENTS CLIENT_RECORD HANDLE_COUNTERS PARSE_FAILURES
+               METADATA_VERSION)
     set(${prefix}_${_out} "" PARENT_SCOPE)
   endforeach()
   execute_process(COMMAND "${rustc}" -vV
@@ -33,6 +35,7 @@ function(quarvex_read_host_compiler rustc prefix)
   quarvex_bridge_variant_for("${_vv}" _host)
   set(${prefix}_RELEASE "${_host_RELEASE}" PARENT_SCOPE)
   set(${prefix}_VERSION "${_host_VERSION}" PARENT_SCOPE)
+  set(${prefix}_TABLE_VARIANT "${_host_VARIANT}" PARENT_SCOPE)
   set(_variant "${_host_VARIANT}")
   if(arg_VARIANT)
     quarvex_bridge_variant_fields("${arg_VARIANT}" _chosen)
@@ -74,7 +77,8 @@ function(quarvex_read_host_compiler rustc prefix)
     return()
   endif()
   set(${prefix}_SOURCE "${_source_DIR}" PARENT_SCOPE)
-  if(_host_RELEASE IN_LIST QUARVEX_RELEASES_RUN_HERE)
+  if(_host_RELEASE IN_LIST QUARVEX_RELEASES_RUN_HERE OR
+     "${_host_RELEASE} ${_host_COMMIT_DATE}" IN_LIST QUARVEX_RELEASES_RUN_HERE)
     set(${prefix}_KNOWN "ran on a real compiler here" PARENT_SCOPE)
   elseif(_source_DIR)
     set(${prefix}_KNOWN "read from the compiler's own source" PARENT_SCOPE)

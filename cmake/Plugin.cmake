@@ -29,7 +29,8 @@ function(quarvex_add_plugin target)
   # Runs on every build; touches the version file only when the compiler's -vV text changed.
   add_custom_target(${target}_compiler_check
     COMMAND "${CMAKE_COMMAND}" "-DRUSTC=${arg_RUSTC}"
-            "-DEXPECTED_RELEASE=${${arg_HOST}_RELEASE}" "-DVERSION_FILE=${_version_file}"
+            "-DEXPECTED_RELEASE=${${arg_HOST}_RELEASE}"
+            "-DEXPECTED_VARIANT=${${arg_HOST}_TABLE_VARIANT}" "-DVERSION_FILE=${_version_file}"
             -P "${PROJECT_SOURCE_DIR}/cmake/stub/check-compiler.cmake"
     BYPRODUCTS "${_version_file}"
     COMMENT "Checking ${arg_RUSTC}"
