@@ -7,7 +7,6 @@
 
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
-#include "tests/family_name.h"
 #include "tests/variants.h"
 
 namespace quarvex::host {

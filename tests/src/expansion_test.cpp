@@ -5,13 +5,11 @@
 #include <string>
 
 #include "simhost/sim_host.h"
-#include "tests/family_name.h"
 #include "tests/variants.h"
 
 namespace quarvex {
 namespace {
 
-using host::Family;
 using simhost::SimHost;
 
 std::string generated(const std::string& n, bool with_alias = true) {
