@@ -200,7 +200,7 @@ Status parse_use_tree(Input& in, bool allow_crate_root) {
     if (!try_keyword(in, "as")) return ok();
     if (peek(in, kIdent)) return status(parse_ident(in));
     if (peek(in, keyword("_"))) return status(parse_keyword(in, "_"));
-    return in.error("expected identifier or underscore");
+    return in.error(MessageKind::ExpectedIdentifierOrUnderscore);
   }
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
@@ -480,7 +480,7 @@ Status parse_implementation(Input& in) {
   if (try_keyword(in, "for")) {
     QUARVEX_TRY(parse_type(in));
   } else if (negative) {
-    return ParseError(*negative, "inherent impls cannot be negative");
+    return ParseError(*negative, MessageKind::NegativeInherentImpl);
   }
   QUARVEX_TRY(try_where_clause(in));
   return parse_braced_sequence(in, parse_impl_item);

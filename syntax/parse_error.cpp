@@ -8,11 +8,12 @@ std::pair<host::Span, host::Span> ErrorEntry::spans() const {
   return {call_site, call_site};
 }
 
-ParseError::ParseError(host::Span span, std::string message)
+ParseError::ParseError(host::Span span, Message message)
     : ParseError(span, span, std::move(message)) {}
 
-ParseError::ParseError(host::Span first, host::Span last, std::string message) {
-  entries_.push_back({first, last, std::this_thread::get_id(), std::move(message)});
+ParseError::ParseError(host::Span first, host::Span last, Message message) {
+  MessageKind kind = message.kind();
+  entries_.push_back({first, last, std::this_thread::get_id(), kind, std::move(message).text()});
 }
 
 void ParseError::combine(ParseError other) {

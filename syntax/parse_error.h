@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/token_model.h"
+#include "syntax/messages.h"
 
 namespace quarvex::syntax {
 
@@ -17,6 +18,7 @@ struct ErrorEntry {
   host::Span first;
   host::Span last;
   std::thread::id thread;
+  MessageKind kind;  // the catalogue entry the message comes from
   std::string message;
 
   // The span pair on the owning thread; elsewhere the handles mean nothing, so the call site
@@ -27,9 +29,9 @@ struct ErrorEntry {
 class ParseError {
  public:
   // One entry at a single span.
-  ParseError(host::Span span, std::string message);
+  ParseError(host::Span span, Message message);
   // One entry over a range of tokens.
-  ParseError(host::Span first, host::Span last, std::string message);
+  ParseError(host::Span first, host::Span last, Message message);
 
   const std::vector<ErrorEntry>& entries() const { return entries_; }
   const ErrorEntry& first() const { return entries_.front(); }

@@ -18,14 +18,15 @@ TEST(ParseError, SpansAreReadOnlyOnTheOwningThread) {
   simhost::SimHost(host::Family::Flat).with_call([&] {
     first = host::Span{7};
     last = host::Span{9};
-    made.emplace(first, last, "message");
+    made.emplace(first, last, MessageKind::UnexpectedToken);
     auto [f, l] = made->first().spans();
     EXPECT_EQ(f, first);
     EXPECT_EQ(l, last);
   });
   ASSERT_TRUE(made.has_value());
   EXPECT_EQ(made->entries().size(), 1u);
-  EXPECT_EQ(made->first().message, "message");
+  EXPECT_EQ(made->first().message, "unexpected token");
+  EXPECT_EQ(made->first().kind, MessageKind::UnexpectedToken);
 
   std::thread other([&] {
     simhost::SimHost(host::Family::Flat).with_call([&] {
