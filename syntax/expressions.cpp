@@ -553,7 +553,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
     QUARVEX_TRY(parse_any_ident(in));
     QUARVEX_TRY(parse_punct(in, "#"));
-    QUARVEX_TRY(parse_any_ident(in));
+    QUARVEX_TRY(parse_ident(in));
     auto args = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!args) return std::move(args).error();
     while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));

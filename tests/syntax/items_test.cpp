@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/syntax/message_rows.h"
 #include "tests/syntax/parser_harness.h"
 #include "tests/syntax/rustc_accepts.h"
 #include "tests/syntax/small_stack.h"
@@ -271,14 +272,15 @@ std::string unmark(std::string text, int& start, int& end) {
   return text;
 }
 
+const char kAttribute[] = "#[corresponds(x)]\n";
+
 TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
-  const std::string attribute = "#[corresponds(x)]\n";
   for (const BadItem& c : kBadItems) {
     SCOPED_TRACE(c.what);
     int start = 0, end = 0;
     const std::string item = unmark(c.item, start, end);
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
-    simhost::Expansion e = host.expand(attribute + item);
+    simhost::Expansion e = host.expand(kAttribute + item);
     EXPECT_TRUE(e.faults.empty()) << ::testing::PrintToString(e.faults);
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
@@ -323,4 +325,16 @@ TEST(NestedItemsByRustc, EveryAcceptedBodyParsesWithTheCompiler) {
 }
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::nested_item_message_rows() {
+  std::vector<MessageRow> rows;
+  for (const BadItem& c : kBadItems) {
+    int start = 0, end = 0;
+    rows.push_back({.source = kAttribute + unmark(c.item, start, end),
+                    .message = c.message,
+                    .invisible_groups = c.invisible_groups});
+  }
+  return rows;
+}
+
 }  // namespace quarvex::syntax

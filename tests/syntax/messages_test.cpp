@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/syntax/message_rows.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -147,4 +148,13 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, Messages,
                          ::testing::Values(host::Family::Flat, host::Family::Grouped));
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::argument_and_item_message_rows() {
+  std::vector<MessageRow> rows;
+  for (const MessageCase& c : kCases) {
+    rows.push_back(
+        {.source = c.source, .message = c.message, .invisible_groups = c.invisible_groups});
+  }
+  return rows;
+}
 }  // namespace quarvex::syntax
