@@ -128,7 +128,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
       const Stream* stream = args.stream_ref();
       if (!args.finish(out)) return;
       ok();
-      out.u32(alloc_stream(*stream));
+      out.u32(alloc_stream(*stream, origin_of(args.last_stream_handle())));
       return;
     }
     case Method::TsIsEmpty: {
@@ -214,6 +214,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
     case Method::TsIntoTrees: {
       Stream stream = args.stream_owned();
       if (!args.finish(out)) return;
+      note_fetch(origin_of(args.last_stream_handle()));
       ok();
       out.usize(stream.size());
       for (Tree& tree : stream) encode_tree(out, std::move(tree));

@@ -27,7 +27,8 @@ std::string excerpt(const std::string& text, std::size_t at) {
   return (from > 0 ? "..." : "") + piece + (at + kAfter < text.size() ? "..." : "");
 }
 
-// Faults, a failed reply or a source that did not lex: the call itself went wrong.
+// Faults, trees fetched twice, a failed reply or a source that did not lex: the call itself
+// went wrong.
 std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
   if (!expansion.source_error.empty()) return RoundTripFailure{"source", expansion.source_error};
   if (!expansion.faults.empty()) {
@@ -35,6 +36,12 @@ std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
     for (const std::string& fault : expansion.faults)
       detail += (detail.empty() ? "" : "; ") + fault;
     return RoundTripFailure{"fault: " + expansion.faults.front(), detail};
+  }
+  if (expansion.stats.repeated_group_fetches > 0) {
+    std::string detail = std::to_string(expansion.stats.repeated_group_fetches) + " of " +
+                         std::to_string(expansion.stats.into_trees) +
+                         " fetches were of trees fetched before";
+    return RoundTripFailure{"trees fetched twice", detail};
   }
   switch (expansion.reply) {
     case Expansion::Reply::Ok:

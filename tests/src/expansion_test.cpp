@@ -65,6 +65,7 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
     SCOPED_TRACE(shape.name);
     auto expansion = host.expand(shape.source);
     EXPECT_TRUE(expansion.faults.empty()) << testing::PrintToString(expansion.faults);
+    EXPECT_EQ(expansion.stats.repeated_group_fetches, 0);
     ASSERT_EQ(expansion.reply, simhost::Expansion::Reply::Ok) << expansion.panic_text;
     EXPECT_EQ(expansion.output, shape.expected);
   }

@@ -134,6 +134,7 @@ void expect_unchanged(host::Family family, const Body& b) {
       << parsed.errors[0].first.start.column;
   EXPECT_EQ(parsed.output_dump, testing::item_as_given(host, item).output_dump);
   EXPECT_EQ(parsed.live_streams_at_end, 0u);
+  EXPECT_EQ(parsed.stats.repeated_group_fetches, 0);
 }
 
 TEST_P(NestedItems, BodiesWithItemsComeBackExactlyAsTheyCameIn) {
@@ -282,6 +283,7 @@ TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
     simhost::Expansion e = host.expand(kAttribute + item);
     EXPECT_TRUE(e.faults.empty()) << ::testing::PrintToString(e.faults);
+    EXPECT_EQ(e.stats.repeated_group_fetches, 0);
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
     EXPECT_EQ(e.errors[0].first.start, (simhost::Position{2, start}));

@@ -138,6 +138,7 @@ TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
     simhost::Expansion e = host.expand(c.source);
     EXPECT_TRUE(e.faults.empty()) << ::testing::PrintToString(e.faults);
+    EXPECT_EQ(e.stats.repeated_group_fetches, 0);
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
     EXPECT_EQ(range_of(e.errors[0]), c.range);
