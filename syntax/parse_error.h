@@ -52,18 +52,36 @@ class [[nodiscard]] Parsed {
   bool has_value() const { return v_.index() == 0; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { return *std::get_if<0>(&v_); }
-  const T& value() const& { return *std::get_if<0>(&v_); }
-  T&& value() && { return std::move(*std::get_if<0>(&v_)); }
+  // Only on a value, and `error()` only on an error: each asserts which it holds.
+  T& value() & { return *held_value(); }
+  const T& value() const& { return *held_value(); }
+  T&& value() && { return std::move(*held_value()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const ParseError& error() const& { return *std::get_if<1>(&v_); }
-  ParseError&& error() && { return std::move(*std::get_if<1>(&v_)); }
+  const ParseError& error() const& { return *held_error(); }
+  ParseError&& error() && { return std::move(*held_error()); }
 
  private:
+  T* held_value() {
+    assert(has_value() && "value() of a failed parse");
+    return std::get_if<0>(&v_);
+  }
+  const T* held_value() const {
+    assert(has_value() && "value() of a failed parse");
+    return std::get_if<0>(&v_);
+  }
+  ParseError* held_error() {
+    assert(!has_value() && "error() of a successful parse");
+    return std::get_if<1>(&v_);
+  }
+  const ParseError* held_error() const {
+    assert(!has_value() && "error() of a successful parse");
+    return std::get_if<1>(&v_);
+  }
+
   std::variant<T, ParseError> v_;
 };
 

@@ -38,5 +38,15 @@ TEST(ParseError, SpansAreReadOnlyOnTheOwningThread) {
   other.join();
 }
 
+#ifndef NDEBUG
+// Reading the wrong side of a result is a bug in the grammar: it stops at once in a build with
+// assertions instead of reading through a null pointer.
+TEST(ParsedDeathTest, ValueOfAnErrorAndErrorOfAValueAssert) {
+  auto error = [] { return Parsed<int>(ParseError(host::Span{}, MessageKind::UnexpectedToken)); };
+  EXPECT_DEATH((void)error().value(), "value\\(\\) of a failed parse");
+  EXPECT_DEATH((void)Parsed<int>(1).error(), "error\\(\\) of a successful parse");
+}
+#endif
+
 }  // namespace
 }  // namespace quarvex::syntax
