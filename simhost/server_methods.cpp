@@ -50,7 +50,9 @@ bool is_literal_expression(const Stream& stream) {
 std::string span_debug_text(const SpanData& span) {
   std::string range = "bytes(" + std::to_string(span.lo) + ".." + std::to_string(span.hi) + ")";
   if (span.context == SyntaxContext::Root) return range;
-  return "#" + std::to_string(static_cast<int>(span.context)) + " " + range;
+  std::string text = "#";
+  text.append(std::to_string(static_cast<int>(span.context))).append(" ").append(range);
+  return text;
 }
 
 std::optional<SpanData> subspan(const SpanData& span, const Bound& start, const Bound& end) {

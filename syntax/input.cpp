@@ -47,6 +47,10 @@ ParseError Input::error(Message message) const {
   return error_at(scope_, cursor_, std::move(message));
 }
 
+ParseError Input::error(MessageKind kind) const {
+  return error_at(scope_, cursor_, Message(kind));
+}
+
 Input Input::fork() const {
   return Input(read_, cursor_, scope_, read_->new_record(), Kind::Fork);
 }

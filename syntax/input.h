@@ -63,6 +63,7 @@ class Input {
   host::Span span() const;
   // An entry for `message` at the position: with the end-of-input prefix at the end.
   ParseError error(Message message) const;
+  ParseError error(MessageKind kind) const;  // out of line, as ParseError's constructors
 
   // Reads ahead without committing; the fork's leftovers count only after `advance_to`.
   Input fork() const;

@@ -16,6 +16,11 @@ ParseError::ParseError(host::Span first, host::Span last, Message message) {
   entries_.push_back({first, last, std::this_thread::get_id(), kind, std::move(message).text()});
 }
 
+ParseError::ParseError(host::Span span, MessageKind kind) : ParseError(span, span, Message(kind)) {}
+
+ParseError::ParseError(host::Span first, host::Span last, MessageKind kind)
+    : ParseError(first, last, Message(kind)) {}
+
 void ParseError::combine(ParseError other) {
   for (ErrorEntry& e : other.entries_) entries_.push_back(std::move(e));
 }

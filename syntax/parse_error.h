@@ -32,6 +32,10 @@ class ParseError {
   ParseError(host::Span span, Message message);
   // One entry over a range of tokens.
   ParseError(host::Span first, host::Span last, Message message);
+  // The same for an entry without places. Out of line, so that the recursive rules that name
+  // one keep no message text in their own frames.
+  ParseError(host::Span span, MessageKind kind);
+  ParseError(host::Span first, host::Span last, MessageKind kind);
 
   const std::vector<ErrorEntry>& entries() const { return entries_; }
   const ErrorEntry& first() const { return entries_.front(); }

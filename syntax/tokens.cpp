@@ -76,7 +76,7 @@ std::string TokenKind::display() const {
   switch (kind) {
     case Kind::Keyword:
     case Kind::Punct:
-      return "`" + std::string(text) + "`";
+      return std::string("`").append(text).append("`");
     case Kind::Ident:
     case Kind::AnyIdent:
       return "identifier";
