@@ -5,6 +5,7 @@
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 
 namespace quarvex::fuzz {
 namespace {
@@ -38,7 +39,7 @@ std::optional<std::string> printed_item(const FuzzCase& c) {
 // Whether taking the generated attributes (three, or two without the alias) out of `output`
 // leaves `item`. Every place they could start is tried: the input may hold the same texts.
 bool is_item_plus_generated(const std::string& output, const std::string& item) {
-  constexpr std::string_view kStart = "# [doc = \"\"] # [doc = \"This corresponds to ";
+  constexpr std::string_view kStart = expected::kPrintedStart;
   constexpr std::string_view kAlias = " # [doc (alias = \"";
   auto leaves_item = [&](std::size_t start, std::size_t end) {
     std::string before = output.substr(0, start);

@@ -4,6 +4,7 @@
 
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
+#include "tests/expected_doc_line.h"
 
 namespace quarvex::corpus {
 namespace {
@@ -60,10 +61,7 @@ std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
 
 RoundTrip::RoundTrip(std::string native_name, std::string_view base_url)
     : attribute_("#[corresponds(" + native_name + ")]\n") {
-  std::string text = "#[doc = \"\"] #[doc = \"This corresponds to [`" + native_name + "`](" +
-                     std::string(base_url) + "/docs/manmaster/man3/" + native_name +
-                     ".html).\"] #[doc(alias = \"" + native_name + "\")]";
-  generated_ = simhost::lex(text, 0).trees;
+  generated_ = simhost::lex(expected::printed_attributes(native_name, true, base_url), 0).trees;
 }
 
 std::string RoundTrip::source(std::string_view text) const {

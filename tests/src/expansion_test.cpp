@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 #include "tests/family_name.h"
 
 namespace quarvex {
@@ -14,10 +15,7 @@ using host::Family;
 using simhost::SimHost;
 
 std::string generated(const std::string& n, bool with_alias = true) {
-  std::string text = "# [doc = \"\"] # [doc = \"This corresponds to [`" + n +
-                     "`](https://docs.example.org/docs/manmaster/man3/" + n + ".html).\"]";
-  if (with_alias) text += " # [doc (alias = \"" + n + "\")]";
-  return text;
+  return expected::printed_attributes(n, with_alias);
 }
 
 struct Shape {
