@@ -181,16 +181,18 @@ void Server::encode_literal(ByteWriter& out, const Tree& literal) {
 
 void Server::encode_tree(ByteWriter& out, Tree tree) {
   switch (tree.kind) {
-    case Tree::Kind::Group:
+    case Tree::Kind::Group: {
       out.u8(0);
       out.u8(static_cast<std::uint8_t>(tree.delimiter));
       // Groups from the compiler always carry a stream handle, also when empty.
       out.u8(0);
-      out.u32(alloc_stream(tree.children, group_origin(tree.children)));
+      std::uint32_t origin = group_origin(tree.children);
+      out.u32(alloc_stream(std::move(tree.children), origin));
       encode_span(out, tree.open);
       encode_span(out, tree.close);
       encode_span(out, tree.span);
       return;
+    }
     case Tree::Kind::Punct:
       out.u8(1);
       out.u8(static_cast<std::uint8_t>(tree.ch));
