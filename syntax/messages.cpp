@@ -15,6 +15,23 @@ static_assert(kMessageNames.size() == kMessageKindCount);
 
 constexpr std::string_view kPlace = "{}";
 
+constexpr bool at_most_two_places(std::string_view text) {
+  int places = 0;
+  for (std::size_t at = text.find(kPlace); at != std::string_view::npos;
+       at = text.find(kPlace, at + kPlace.size())) {
+    ++places;
+  }
+  return places <= 2;
+}
+
+constexpr bool every_text_has_at_most_two_places() {
+  for (std::string_view text : kMessageTexts) {
+    if (!at_most_two_places(text)) return false;
+  }
+  return true;
+}
+static_assert(every_text_has_at_most_two_places(), "a message fills at most two places");
+
 // The catalogue text with its places filled in order; a place without a fill stays empty.
 std::string fill_places(std::string_view text, std::string_view first, std::string_view second) {
   std::string out;
