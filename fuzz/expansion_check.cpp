@@ -67,6 +67,7 @@ std::string check_one(const char* family, const Expansion& e,
                       const std::optional<std::string>& item) {
   std::string at = std::string(family) + ": ";
   if (!e.faults.empty()) return at + "protocol fault: " + e.faults.front();
+  if (e.stats.repeated_group_fetches > 0) return at + "a group's trees were fetched twice";
   if (e.reply != Expansion::Reply::Ok) return at + "no success reply: " + e.panic_text;
   if (e.live_streams_at_end != 0) {
     return at + std::to_string(e.live_streams_at_end) + " stream(s) left undropped";
