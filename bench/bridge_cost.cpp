@@ -85,6 +85,7 @@ simhost::Expansion expand_counting(simhost::SimHost& sim, const SplitSource& sou
 std::string expansion_problem(const simhost::Expansion& e) {
   if (!e.source_error.empty()) return e.source_error;
   if (!e.faults.empty()) return "fault: " + e.faults.front();
+  if (e.stats.repeated_group_fetches > 0) return "a group's trees were fetched twice";
   if (e.reply != simhost::Expansion::Reply::Ok) return "no Ok reply: " + e.panic_text;
   if (!e.errors.empty()) return "error tokens: " + e.errors.front().message;
   return {};

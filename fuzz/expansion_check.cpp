@@ -5,6 +5,7 @@
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 
 namespace quarvex::fuzz {
 namespace {
@@ -38,7 +39,7 @@ std::optional<std::string> printed_item(const FuzzCase& c) {
 // Whether taking the generated attributes (three, or two without the alias) out of `output`
 // leaves `item`. Every place they could start is tried: the input may hold the same texts.
 bool is_item_plus_generated(const std::string& output, const std::string& item) {
-  constexpr std::string_view kStart = "# [doc = \"\"] # [doc = \"This corresponds to ";
+  constexpr std::string_view kStart = expected::kPrintedStart;
   constexpr std::string_view kAlias = " # [doc (alias = \"";
   auto leaves_item = [&](std::size_t start, std::size_t end) {
     std::string before = output.substr(0, start);
@@ -66,6 +67,7 @@ std::string check_one(const char* family, const Expansion& e,
                       const std::optional<std::string>& item) {
   std::string at = std::string(family) + ": ";
   if (!e.faults.empty()) return at + "protocol fault: " + e.faults.front();
+  if (e.stats.repeated_group_fetches > 0) return at + "a group's trees were fetched twice";
   if (e.reply != Expansion::Reply::Ok) return at + "no success reply: " + e.panic_text;
   if (e.live_streams_at_end != 0) {
     return at + std::to_string(e.live_streams_at_end) + " stream(s) left undropped";

@@ -45,8 +45,12 @@ void print_into(std::string& out, const Stream& stream) {
 }
 
 std::string position_text(const SpanInfo& info) {
-  return "@" + std::to_string(info.start.line) + ":" + std::to_string(info.start.column) + "-" +
-         std::to_string(info.end.line) + ":" + std::to_string(info.end.column);
+  std::string text = "@";
+  text.append(std::to_string(info.start.line)).append(":");
+  text.append(std::to_string(info.start.column)).append("-");
+  text.append(std::to_string(info.end.line)).append(":");
+  text.append(std::to_string(info.end.column));
+  return text;
 }
 
 void dump_into(std::string& out, const Stream& stream, const SourceMap& sources, int depth) {
@@ -54,19 +58,21 @@ void dump_into(std::string& out, const Stream& stream, const SourceMap& sources,
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     switch (tree.kind) {
       case Tree::Kind::Group:
-        out += std::string("Group ") + delimiter_name(tree.delimiter);
+        out.append("Group ").append(delimiter_name(tree.delimiter));
         break;
       case Tree::Kind::Punct:
-        out += std::string("Punct '") + tree.ch + "' " + (tree.joint ? "Joint" : "Alone");
+        out.append("Punct '").append(1, tree.ch).append("' ");
+        out.append(tree.joint ? "Joint" : "Alone");
         break;
       case Tree::Kind::Ident:
-        out += "Ident " + print_ident(tree);
+        out.append("Ident ").append(print_ident(tree));
         break;
       case Tree::Kind::Literal:
-        out += std::string("Literal ") + lit_kind_name(tree.lit_kind) + " " + print_literal(tree);
+        out.append("Literal ").append(lit_kind_name(tree.lit_kind)).append(" ");
+        out.append(print_literal(tree));
         break;
     }
-    out += " " + position_text(sources.info(tree.span)) + "\n";
+    out.append(" ").append(position_text(sources.info(tree.span))).append("\n");
     if (tree.kind == Tree::Kind::Group) dump_into(out, tree.children, sources, depth + 1);
   }
 }

@@ -48,10 +48,30 @@ std::uint32_t Server::intern_span(const SpanData& span) {
   return handle;
 }
 
-std::uint32_t Server::alloc_stream(Stream stream) {
+std::uint32_t Server::alloc_stream(Stream stream, std::uint32_t origin) {
   std::uint32_t handle = streams_.alloc(std::move(stream));
   if (handle == 0) fault("the TokenStream handle counter overflowed");
+  if (handle != 0 && origin != 0) origin_of_handle_[handle] = origin;
   return handle;
+}
+
+std::uint32_t Server::group_origin(const SharedTrees& children) {
+  // Empty children share one static vector: each empty group counts as its own.
+  if (children.empty()) return next_origin_++;
+  auto [it, added] =
+      origin_of_group_.try_emplace(&children.trees(), std::pair(children, next_origin_));
+  if (added) ++next_origin_;
+  return it->second.second;
+}
+
+std::uint32_t Server::origin_of(std::uint32_t handle) const {
+  auto it = origin_of_handle_.find(handle);
+  return it == origin_of_handle_.end() ? 0 : it->second;
+}
+
+void Server::note_fetch(std::uint32_t origin) {
+  ++stats_.into_trees;
+  if (origin != 0 && !fetched_origins_.insert(origin).second) ++stats_.repeated_group_fetches;
 }
 
 std::uint32_t Server::add_stream(Stream stream) {
@@ -159,16 +179,18 @@ void Server::encode_literal(ByteWriter& out, const Tree& literal) {
 
 void Server::encode_tree(ByteWriter& out, Tree tree) {
   switch (tree.kind) {
-    case Tree::Kind::Group:
+    case Tree::Kind::Group: {
       out.u8(0);
       out.u8(static_cast<std::uint8_t>(tree.delimiter));
       // Groups from the compiler always carry a stream handle, also when empty.
       out.u8(0);
-      out.u32(alloc_stream(std::move(tree.children)));
+      std::uint32_t origin = group_origin(tree.children);
+      out.u32(alloc_stream(std::move(tree.children), origin));
       encode_span(out, tree.open);
       encode_span(out, tree.close);
       encode_span(out, tree.span);
       return;
+    }
     case Tree::Kind::Punct:
       out.u8(1);
       out.u8(static_cast<std::uint8_t>(tree.ch));

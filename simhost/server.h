@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/abi.h"
@@ -26,6 +28,11 @@ struct BridgeStats {
   int round_trips = 0;
   std::size_t request_bytes = 0;
   std::size_t reply_bytes = 0;
+  // `into_trees` requests served, and how many of them fetched a group's trees that an earlier
+  // one had fetched already (through another handle to the group, or a clone). The input
+  // streams are not counted as groups: the expansion may open a kept copy of the item.
+  int into_trees = 0;
+  int repeated_group_fetches = 0;
 };
 
 // The counters the handle stores draw from: four up to 1.87, three (no `source_file`) from
@@ -101,7 +108,13 @@ class Server {
   void encode_tree(ByteWriter& out, Tree tree);
   void encode_span(ByteWriter& out, const SpanData& span);
   void encode_literal(ByteWriter& out, const Tree& literal);
-  std::uint32_t alloc_stream(Stream stream);
+  // `origin` names where the trees came from (0: the client built them).
+  std::uint32_t alloc_stream(Stream stream, std::uint32_t origin = 0);
+  // The origin of a group's children: one per group, whichever handle it is sent with.
+  std::uint32_t group_origin(const SharedTrees& children);
+  std::uint32_t origin_of(std::uint32_t handle) const;
+  // Counts an `into_trees` of trees with this origin.
+  void note_fetch(std::uint32_t origin);
   // Reads two or three arguments given in declaration order; up to 1.91 the client writes
   // them last first.
   void in_order(const std::function<void()>& a, const std::function<void()>& b);
@@ -120,6 +133,13 @@ class Server {
   std::vector<std::string> faults_;
   std::vector<HostDiagnostic> diagnostics_;
   BridgeStats stats_;
+  // Which group's trees stand behind each stream handle: an origin per group, shared by the
+  // handles it is sent with and their clones. The groups are kept alive so that their
+  // addresses stay theirs for the whole expansion.
+  std::unordered_map<std::uint32_t, std::uint32_t> origin_of_handle_;
+  std::unordered_map<const void*, std::pair<SharedTrees, std::uint32_t>> origin_of_group_;
+  std::unordered_set<std::uint32_t> fetched_origins_;
+  std::uint32_t next_origin_ = 1;
   const char* current_method_ = "call message";
 };
 

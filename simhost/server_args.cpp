@@ -12,6 +12,7 @@ constexpr const char* kUseAfterFree = "use-after-free in `proc_macro` handle";
 Stream Server::Args::stream_owned() {
   std::uint32_t handle = in_.u32();
   if (!in_.ok()) return {};
+  last_stream_handle_ = handle;
   std::optional<Stream> stream = server_.streams_.take(handle);
   if (!stream) {
     in_.fail(std::string(kUseAfterFree) + " (TokenStream " + std::to_string(handle) + ")");
@@ -23,6 +24,7 @@ Stream Server::Args::stream_owned() {
 const Stream* Server::Args::stream_ref() {
   std::uint32_t handle = in_.u32();
   if (!in_.ok()) return nullptr;
+  last_stream_handle_ = handle;
   const Stream* stream = server_.streams_.find(handle);
   if (stream == nullptr) {
     in_.fail(std::string(kUseAfterFree) + " (TokenStream " + std::to_string(handle) + ")");

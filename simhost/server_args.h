@@ -23,6 +23,8 @@ class Server::Args {
 
   Stream stream_owned();
   const Stream* stream_ref();  // null after a failure
+  // The handle of the stream argument read last.
+  std::uint32_t last_stream_handle() const { return last_stream_handle_; }
   std::optional<Stream> optional_stream_owned();
   std::vector<Stream> streams_owned();
   // A Vec<TokenTree>, converted to the compiler's trees (a negative number becomes two).
@@ -49,6 +51,7 @@ class Server::Args {
 
   Server& server_;
   ByteReader& in_;
+  std::uint32_t last_stream_handle_ = 0;
 };
 
 }  // namespace quarvex::simhost

@@ -50,7 +50,9 @@ bool is_literal_expression(const Stream& stream) {
 std::string span_debug_text(const SpanData& span) {
   std::string range = "bytes(" + std::to_string(span.lo) + ".." + std::to_string(span.hi) + ")";
   if (span.context == SyntaxContext::Root) return range;
-  return "#" + std::to_string(static_cast<int>(span.context)) + " " + range;
+  std::string text = "#";
+  text.append(std::to_string(static_cast<int>(span.context))).append(" ").append(range);
+  return text;
 }
 
 std::optional<SpanData> subspan(const SpanData& span, const Bound& start, const Bound& end) {
@@ -128,7 +130,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
       const Stream* stream = args.stream_ref();
       if (!args.finish(out)) return;
       ok();
-      out.u32(alloc_stream(*stream));
+      out.u32(alloc_stream(*stream, origin_of(args.last_stream_handle())));
       return;
     }
     case Method::TsIsEmpty: {
@@ -214,6 +216,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
     case Method::TsIntoTrees: {
       Stream stream = args.stream_owned();
       if (!args.finish(out)) return;
+      note_fetch(origin_of(args.last_stream_handle()));
       ok();
       out.usize(stream.size());
       for (Tree& tree : stream) encode_tree(out, std::move(tree));

@@ -25,7 +25,7 @@ Status parse_meta_after_path(Input& in) {
     }
   }
   if (peek(in, punct("#")) && peek2(in, kBracket)) {
-    return in.error(message::kAttributeInsideAttribute);
+    return in.error(MessageKind::AttributeInsideAttribute);
   }
   QUARVEX_TRY(parse_expr(in));
   return ok();

@@ -117,25 +117,25 @@ Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct) 
 
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
-  const char* kind = nullptr;
+  MessageKind kind{};
   if (peek(in, punct(".")) && !peek(in, punct(".."))) {
     if (peek2(in, keyword("await"))) {
-      kind = "`.await`";
+      kind = MessageKind::CastFollowedByAwait;
     } else if (peek2(in, kIdent) && (peek3(in, kParen) || peek3(in, punct("::")))) {
-      kind = "a method call";
+      kind = MessageKind::CastFollowedByMethodCall;
     } else {
-      kind = "a field access";
+      kind = MessageKind::CastFollowedByFieldAccess;
     }
   } else if (peek(in, punct("?"))) {
-    kind = "`?`";
+    kind = MessageKind::CastFollowedByTry;
   } else if (peek(in, kBracket)) {
-    kind = "indexing";
+    kind = MessageKind::CastFollowedByIndexing;
   } else if (peek(in, kParen)) {
-    kind = "a function call";
+    kind = MessageKind::CastFollowedByCall;
   } else {
     return ok();
   }
-  return in.error(std::string("casts cannot be followed by ") + kind);
+  return in.error(kind);
 }
 
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
@@ -144,7 +144,7 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
     if (const BinaryOperator* op = peek_binary_operator(in)) {
       if (op->precedence < base) break;
       if (op->precedence == Precedence::Compare && lhs.kind == Kind::Binary && lhs.comparison) {
-        return in.error("comparison operators cannot be chained");
+        return in.error(MessageKind::ChainedComparison);
       }
       QUARVEX_TRY(parse_punct(in, op->text));
       QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
@@ -197,7 +197,7 @@ Parsed<bool> parse_multi_index(Input& in) {
   if (trailing_dot) digits.remove_suffix(1);
   bool valid = !f.has_suffix() && !digits.empty();
   for (char c : digits) valid = valid && (c == '.' || (c >= '0' && c <= '9'));
-  if (!valid) return ParseError(f.span(), "expected unsuffixed integer");
+  if (!valid) return ParseError(f.span(), MessageKind::ExpectedUnsuffixedInteger);
   in.advance(lit->second);
   return !trailing_dot;
 }
@@ -357,7 +357,7 @@ Parsed<ExprShape> parse_labeled(Input& in) {
     return shape(Kind::Block);
   }
   in.advance_to(ahead);
-  return in.error("expected loop or block expression");
+  return in.error(MessageKind::ExpectedLoopOrBlock);
 }
 
 // ClosureExpression : `move`? ( `||` | `|` ClosureParameters? `|` )
@@ -477,7 +477,7 @@ Status parse_array(Input& in) {
     QUARVEX_TRY(parse_expr(elems));
     return ok();
   }
-  return elems.error("expected `,` or `;`");
+  return elems.error(MessageKind::ExpectedCommaOrSemicolon);
 }
 
 // BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
@@ -492,7 +492,8 @@ Status parse_break(Input& in, bool allow_struct) {
   if (label && peek(ahead, punct(":"))) {
     // `break 'a: loop {}` needs parentheses around the labeled loop.
     QUARVEX_TRY(parse_expr(in));
-    return ParseError(label->apostrophe, in.cursor().prev_span(), "parentheses required");
+    return ParseError(label->apostrophe, in.cursor().prev_span(),
+                      MessageKind::LabelNeedsParentheses);
   }
   in.advance_to(ahead);
   if (can_begin_expr(in) && (allow_struct || !peek(in, kBrace))) QUARVEX_TRY(parse_expr(in));
@@ -552,7 +553,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
     QUARVEX_TRY(parse_any_ident(in));
     QUARVEX_TRY(parse_punct(in, "#"));
-    QUARVEX_TRY(parse_any_ident(in));
+    QUARVEX_TRY(parse_ident(in));
     auto args = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!args) return std::move(args).error();
     while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
@@ -637,7 +638,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     QUARVEX_TRY(parse_keyword(in, "_"));
     return shape(Kind::Other);
   }
-  return in.error("expected an expression");
+  return in.error(MessageKind::ExpectedAnExpression);
 }
 
 // UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
@@ -694,12 +695,12 @@ Parsed<bool> parse_member(Input& in) {
   if (peek(in, kLitInt)) {
     auto lit = in.cursor().literal();
     if (lit->first.has_suffix()) {
-      return ParseError(lit->first.span(), "expected unsuffixed integer");
+      return ParseError(lit->first.span(), MessageKind::ExpectedUnsuffixedInteger);
     }
     in.advance(lit->second);
     return false;
   }
-  return in.error("expected identifier or integer");
+  return in.error(MessageKind::ExpectedIdentifierOrInteger);
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {

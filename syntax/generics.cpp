@@ -193,7 +193,7 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
     auto end = parse_precise_capture(in);
     if (!end) return std::move(end).error();
     if (!allow_precise_capture) {
-      return ParseError(begin, *end, "`use<...>` precise capturing syntax is not allowed here");
+      return ParseError(begin, *end, MessageKind::PreciseCapturingNotAllowed);
     }
     return BoundShape{Bound::PreciseCapture, *end};
   }
@@ -204,7 +204,7 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
       if (!tilde) return std::move(tilde).error();
       auto konst = parse_keyword(from, "const");
       if (!konst) return std::move(konst).error();
-      if (!allow_const) return ParseError(*tilde, *konst, "`~const` is not allowed here");
+      if (!allow_const) return ParseError(*tilde, *konst, MessageKind::TildeConstNotAllowed);
       tilde_const = true;
     }
     return parse_trait_bound(from, allow_const);

@@ -1,6 +1,6 @@
 #include "syntax/input.h"
 
-#include <string>
+#include <utility>
 
 #include "syntax/keywords.h"
 
@@ -43,8 +43,12 @@ host::Span Input::span() const {
   return cursor_.eof() ? scope_ : cursor_.open_span();
 }
 
-ParseError Input::error(std::string_view message) const {
-  return error_at(scope_, cursor_, message);
+ParseError Input::error(Message message) const {
+  return error_at(scope_, cursor_, std::move(message));
+}
+
+ParseError Input::error(MessageKind kind) const {
+  return error_at(scope_, cursor_, Message(kind));
 }
 
 Input Input::fork() const {
@@ -65,13 +69,9 @@ void Input::advance_to(const Input& fork) {
   cursor_ = fork.cursor_;
 }
 
-ParseError error_at(host::Span scope, Cursor at, std::string_view message) {
-  if (at.eof()) {
-    std::string text(message::kEndOfInputPrefix);
-    text += message;
-    return ParseError(scope, std::move(text));
-  }
-  return ParseError(at.open_span(), std::string(message));
+ParseError error_at(host::Span scope, Cursor at, Message message) {
+  if (at.eof()) return ParseError(scope, std::move(message).at_end_of_input());
+  return ParseError(at.open_span(), std::move(message));
 }
 
 std::optional<Leftover> first_leftover(Cursor at) {
@@ -85,10 +85,10 @@ std::optional<Leftover> first_leftover(Cursor at) {
 
 Status finish_read(Input& top) {
   if (LeftoverRecord* r = top.record_->resolve(); r->value) {
-    return ParseError(r->value->span, std::string(leftover_message(r->value->delimiter)));
+    return ParseError(r->value->span, leftover_message(r->value->delimiter));
   }
   if (std::optional<Leftover> leftover = first_leftover(top.cursor())) {
-    return ParseError(leftover->span, std::string(message::kUnexpectedToken));
+    return ParseError(leftover->span, MessageKind::UnexpectedToken);
   }
   return ok();
 }

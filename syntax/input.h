@@ -62,7 +62,8 @@ class Input {
   // The span of the next token (a group: its opening delimiter), or the end's span.
   host::Span span() const;
   // An entry for `message` at the position: with the end-of-input prefix at the end.
-  ParseError error(std::string_view message) const;
+  ParseError error(Message message) const;
+  ParseError error(MessageKind kind) const;  // out of line, as ParseError's constructors
 
   // Reads ahead without committing; the fork's leftovers count only after `advance_to`.
   Input fork() const;
@@ -83,7 +84,7 @@ class Input {
 };
 
 // An entry at cursor `at` of a stream whose end is `scope` (placement at the parse position).
-ParseError error_at(host::Span scope, Cursor at, std::string_view message);
+ParseError error_at(host::Span scope, Cursor at, Message message);
 
 // The first token left in `at`, looking into invisible groups (empty ones are passed over).
 std::optional<Leftover> first_leftover(Cursor at);

@@ -67,9 +67,9 @@ Status parse_function_params(Input& in) {
     }
     if (param->kind == Param::Kind::Receiver) {
       if (receiver) {
-        return ParseError(param->self_span, std::string(message::kUnexpectedSecondReceiver));
+        return ParseError(param->self_span, MessageKind::UnexpectedSecondReceiver);
       }
-      if (any) return ParseError(param->self_span, std::string(message::kUnexpectedReceiver));
+      if (any) return ParseError(param->self_span, MessageKind::UnexpectedReceiver);
       receiver = true;
     }
     any = true;

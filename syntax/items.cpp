@@ -30,15 +30,12 @@ Status status(Parsed<T> result) {
   return ok();
 }
 
-// The index of the first of `alternatives` that the next token is, or the failure naming them
-// all.
-[[gnu::noinline]] Parsed<std::size_t> choose(const Input& in,
-                                             std::initializer_list<TokenKind> alternatives) {
+// The first of `alternatives` that the next token is, or the failure naming them all.
+[[gnu::noinline]] Parsed<TokenKind> choose(const Input& in,
+                                           std::initializer_list<TokenKind> alternatives) {
   Lookahead look(in);
-  std::size_t index = 0;
   for (const TokenKind& kind : alternatives) {
-    if (look.peek(kind)) return index;
-    ++index;
+    if (look.peek(kind)) return kind;
   }
   return look.error();
 }
@@ -153,7 +150,7 @@ Status parse_module(Input& in) {
   }
   auto body = choose(in, {punct(";"), kBrace});
   if (!body) return std::move(body).error();
-  if (*body == 0) return status(parse_punct(in, ";"));
+  if (*body == punct(";")) return status(parse_punct(in, ";"));
   return parse_braced_sequence(in, parse_item);
 }
 
@@ -189,8 +186,8 @@ Status parse_use_tree(Input& in, bool allow_crate_root) {
     auto start = choose(in, {kIdent, keyword("self"), keyword("super"), keyword("crate"),
                              keyword("try"), punct("*"), kBrace});
     if (!start) return std::move(start).error();
-    if (*start == 5) return status(parse_punct(in, "*"));
-    if (*start == 6) break;
+    if (*start == punct("*")) return status(parse_punct(in, "*"));
+    if (*start == kBrace) break;
     QUARVEX_TRY(parse_any_ident(in));
     if (peek(in, punct("::"))) {
       QUARVEX_TRY(parse_punct(in, "::"));
@@ -200,7 +197,7 @@ Status parse_use_tree(Input& in, bool allow_crate_root) {
     if (!try_keyword(in, "as")) return ok();
     if (peek(in, kIdent)) return status(parse_ident(in));
     if (peek(in, keyword("_"))) return status(parse_keyword(in, "_"));
-    return in.error("expected identifier or underscore");
+    return in.error(MessageKind::ExpectedIdentifierOrUnderscore);
   }
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
@@ -231,7 +228,7 @@ Status parse_function(Input& in) {
 Status parse_body_or_semicolon(Input& in) {
   auto end = choose(in, {kBrace, punct(";")});
   if (!end) return std::move(end).error();
-  if (*end == 0) return parse_function_body(in);
+  if (*end == kBrace) return parse_function_body(in);
   return status(parse_punct(in, ";"));
 }
 
@@ -307,18 +304,18 @@ Status parse_struct_rest(Input& in) {
     QUARVEX_TRY(try_where_clause(in));
     auto body = choose(in, {kBrace, punct(";")});
     if (!body) return std::move(body).error();
-    if (*body == 0) return parse_named_fields(in);
+    if (*body == kBrace) return parse_named_fields(in);
     return status(parse_punct(in, ";"));
   }
   // `where` is named among the alternatives although it is known to be absent.
   auto body = choose(in, {keyword("where"), kParen, kBrace, punct(";")});
   if (!body) return std::move(body).error();
-  if (*body == 2) return parse_named_fields(in);
-  if (*body == 3) return status(parse_punct(in, ";"));
+  if (*body == kBrace) return parse_named_fields(in);
+  if (*body == punct(";")) return status(parse_punct(in, ";"));
   QUARVEX_TRY(parse_tuple_fields(in));
   auto after = choose(in, {keyword("where"), punct(";")});
   if (!after) return std::move(after).error();
-  if (*after == 0) {
+  if (*after == keyword("where")) {
     QUARVEX_TRY(try_where_clause(in));
     auto semi = choose(in, {punct(";")});
     if (!semi) return std::move(semi).error();
@@ -442,7 +439,7 @@ Status parse_trait_or_alias(Input& in) {
   QUARVEX_TRY(try_generic_params(in));
   auto next = choose(in, {kBrace, punct(":"), keyword("where"), punct("=")});
   if (!next) return std::move(next).error();
-  if (*next != 3) return parse_trait_rest(in);
+  if (*next != punct("=")) return parse_trait_rest(in);
   QUARVEX_TRY(parse_punct(in, "="));
   QUARVEX_TRY(parse_bounds_until(
       in, false, [&] { return peek(in, keyword("where")) || peek(in, punct(";")); }));
@@ -480,7 +477,7 @@ Status parse_implementation(Input& in) {
   if (try_keyword(in, "for")) {
     QUARVEX_TRY(parse_type(in));
   } else if (negative) {
-    return ParseError(*negative, "inherent impls cannot be negative");
+    return ParseError(*negative, MessageKind::NegativeInherentImpl);
   }
   QUARVEX_TRY(try_where_clause(in));
   return parse_braced_sequence(in, parse_impl_item);
@@ -678,7 +675,7 @@ Status parse_macro_definition(Input& in) {
   QUARVEX_TRY(parse_ident(in));
   auto next = choose(in, {kParen, kBrace});
   if (!next) return std::move(next).error();
-  if (*next == 0) {
+  if (*next == kParen) {
     in.advance(in.cursor().group(host::Delimiter::Parenthesis)->second);
     auto body = choose(in, {kBrace});
     if (!body) return std::move(body).error();

@@ -52,32 +52,32 @@ bool is_reserved_word(std::string_view text) {
   return false;
 }
 
-std::string_view expected_delimiter_message(host::Delimiter delimiter) {
+MessageKind expected_delimiter_message(host::Delimiter delimiter) {
   switch (delimiter) {
     case host::Delimiter::Parenthesis:
-      return "expected parentheses";
+      return MessageKind::ExpectedParentheses;
     case host::Delimiter::Brace:
-      return "expected curly braces";
+      return MessageKind::ExpectedCurlyBraces;
     case host::Delimiter::Bracket:
-      return "expected square brackets";
+      return MessageKind::ExpectedSquareBrackets;
     case host::Delimiter::None:
       break;
   }
-  return "expected invisible group";
+  return MessageKind::ExpectedInvisibleGroup;
 }
 
-std::string_view leftover_message(host::Delimiter delimiter) {
+MessageKind leftover_message(host::Delimiter delimiter) {
   switch (delimiter) {
     case host::Delimiter::Parenthesis:
-      return "unexpected token, expected `)`";
+      return MessageKind::LeftoverInParentheses;
     case host::Delimiter::Brace:
-      return "unexpected token, expected `}`";
+      return MessageKind::LeftoverInCurlyBraces;
     case host::Delimiter::Bracket:
-      return "unexpected token, expected `]`";
+      return MessageKind::LeftoverInSquareBrackets;
     case host::Delimiter::None:
       break;
   }
-  return message::kUnexpectedToken;
+  return MessageKind::UnexpectedToken;
 }
 
 std::string_view delimiter_name(host::Delimiter delimiter) {

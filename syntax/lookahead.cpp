@@ -14,22 +14,23 @@ bool Lookahead::peek(const TokenKind& kind) {
 
 ParseError Lookahead::error() const {
   if (count_ == 0) {
-    if (at_.eof()) return ParseError(scope_, std::string(message::kUnexpectedEndOfInput));
-    return ParseError(at_.span(), std::string(message::kUnexpectedToken));
+    if (at_.eof()) return ParseError(scope_, MessageKind::UnexpectedEndOfInput);
+    return ParseError(at_.span(), MessageKind::UnexpectedToken);
   }
-  std::string text = "expected ";
   if (count_ == 1) {
-    text += missed_[0].display();
-  } else if (count_ == 2) {
-    text += missed_[0].display() + " or " + missed_[1].display();
-  } else {
-    text = "expected one of: ";
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (i > 0) text += ", ";
-      text += missed_[i].display();
-    }
+    return error_at(scope_, at_, Message(MessageKind::ExpectedAlternative, missed_[0].display()));
   }
-  return error_at(scope_, at_, text);
+  if (count_ == 2) {
+    return error_at(scope_, at_,
+                    Message(MessageKind::ExpectedEitherAlternative, missed_[0].display(),
+                            missed_[1].display()));
+  }
+  std::string names;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (i > 0) names.append(", ");
+    names.append(missed_[i].display());
+  }
+  return error_at(scope_, at_, Message(MessageKind::ExpectedOneOf, names));
 }
 
 }  // namespace quarvex::syntax

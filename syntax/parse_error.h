@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/token_model.h"
+#include "syntax/messages.h"
 
 namespace quarvex::syntax {
 
@@ -17,6 +18,7 @@ struct ErrorEntry {
   host::Span first;
   host::Span last;
   std::thread::id thread;
+  MessageKind kind;  // the catalogue entry the message comes from
   std::string message;
 
   // The span pair on the owning thread; elsewhere the handles mean nothing, so the call site
@@ -27,9 +29,13 @@ struct ErrorEntry {
 class ParseError {
  public:
   // One entry at a single span.
-  ParseError(host::Span span, std::string message);
+  ParseError(host::Span span, Message message);
   // One entry over a range of tokens.
-  ParseError(host::Span first, host::Span last, std::string message);
+  ParseError(host::Span first, host::Span last, Message message);
+  // The same for an entry without places. Out of line, so that the recursive rules that name
+  // one keep no message text in their own frames.
+  ParseError(host::Span span, MessageKind kind);
+  ParseError(host::Span first, host::Span last, MessageKind kind);
 
   const std::vector<ErrorEntry>& entries() const { return entries_; }
   const ErrorEntry& first() const { return entries_.front(); }
@@ -50,18 +56,36 @@ class [[nodiscard]] Parsed {
   bool has_value() const { return v_.index() == 0; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { return *std::get_if<0>(&v_); }
-  const T& value() const& { return *std::get_if<0>(&v_); }
-  T&& value() && { return std::move(*std::get_if<0>(&v_)); }
+  // Only on a value, and `error()` only on an error: each asserts which it holds.
+  T& value() & { return *held_value(); }
+  const T& value() const& { return *held_value(); }
+  T&& value() && { return std::move(*held_value()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const ParseError& error() const& { return *std::get_if<1>(&v_); }
-  ParseError&& error() && { return std::move(*std::get_if<1>(&v_)); }
+  const ParseError& error() const& { return *held_error(); }
+  ParseError&& error() && { return std::move(*held_error()); }
 
  private:
+  T* held_value() {
+    assert(has_value() && "value() of a failed parse");
+    return std::get_if<0>(&v_);
+  }
+  const T* held_value() const {
+    assert(has_value() && "value() of a failed parse");
+    return std::get_if<0>(&v_);
+  }
+  ParseError* held_error() {
+    assert(!has_value() && "error() of a successful parse");
+    return std::get_if<1>(&v_);
+  }
+  const ParseError* held_error() const {
+    assert(!has_value() && "error() of a successful parse");
+    return std::get_if<1>(&v_);
+  }
+
   std::variant<T, ParseError> v_;
 };
 

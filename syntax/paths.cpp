@@ -33,7 +33,7 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
     // Nothing that starts a path is there, so the identifier rule fails here.
     return std::move(id).error();
   }
-  if (trailing_colons) return in.error(message::kPathSegmentAfterColons);
+  if (trailing_colons) return in.error(MessageKind::PathSegmentAfterColons);
   return path;
 }
 

@@ -46,7 +46,7 @@ Parsed<PatShape> parse_range_rest(Input& in, bool has_start) {
   if (!limits) return std::move(limits).error();
   auto end = try_range_bound(in);
   if (!end) return std::move(end).error();
-  if (limits->closed && !*end) return in.error("expected range upper bound");
+  if (limits->closed && !*end) return in.error(MessageKind::ExpectedRangeUpperBound);
   if (has_start && *end) return shape(PatShape::Kind::Other);
   PatShape p = shape(PatShape::Kind::OpenRange);
   p.range_first = limits->first;
@@ -66,7 +66,7 @@ Parsed<PatShape> parse_half_open_range(Input& in) {
     p.range_last = limits->last;
     return p;
   }
-  if (limits->closed) return in.error("expected range upper bound");
+  if (limits->closed) return in.error(MessageKind::ExpectedRangeUpperBound);
   return shape(PatShape::Kind::Rest);
 }
 
@@ -167,8 +167,7 @@ Status parse_slice_pattern(Input& in) {
     auto item = parse_pattern_multi_with_leading_vert(items);
     if (!item) return std::move(item).error();
     if (item->kind == PatShape::Kind::OpenRange) {
-      return ParseError(item->range_first, item->range_last,
-                        "range pattern is not allowed unparenthesized inside slice pattern");
+      return ParseError(item->range_first, item->range_last, MessageKind::RangeInSlicePattern);
     }
     if (items.is_empty()) break;
     QUARVEX_TRY(parse_punct(items, ","));

@@ -49,7 +49,7 @@ bool stack_exhausted(std::size_t reserve) {
 }
 
 ParseError nesting_too_deep(const Input& in) {
-  return ParseError(in.span(), std::string(kNestingTooDeep));
+  return ParseError(in.span(), MessageKind::NestingTooDeep);
 }
 
 }  // namespace quarvex::syntax

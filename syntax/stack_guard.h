@@ -16,8 +16,6 @@ namespace quarvex::syntax {
 // round trip into the compiler (which may serve it on this thread) and unwinding.
 inline constexpr std::size_t kParseStackReserve = 64 * 1024;
 
-inline constexpr std::string_view kNestingTooDeep = "nesting too deep";
-
 // Bytes of the calling thread's stack below the caller's frame. The thread's stack bounds are
 // read once per thread and kept.
 std::size_t stack_remaining();

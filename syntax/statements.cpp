@@ -116,7 +116,7 @@ Status parse_block_contents(Input& in) {
     if (!statement) return std::move(statement).error();
     if (in.is_empty()) break;
     if (*statement == Statement::NeedsSemicolon) {
-      return in.error(message::kExpectedSemicolon);
+      return in.error(MessageKind::ExpectedStatementSemicolon);
     }
   }
   return ok();

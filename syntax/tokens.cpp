@@ -76,7 +76,7 @@ std::string TokenKind::display() const {
   switch (kind) {
     case Kind::Keyword:
     case Kind::Punct:
-      return "`" + std::string(text) + "`";
+      return std::string("`").append(text).append("`");
     case Kind::Ident:
     case Kind::AnyIdent:
       return "identifier";
@@ -115,10 +115,9 @@ bool peek3(const Input& in, const TokenKind& kind) {
 Parsed<host::Ident> parse_ident(Input& in) {
   Cursor at = in.cursor();
   auto id = at.ident();
-  if (!id) return in.error(message::kExpectedIdentifier);
+  if (!id) return in.error(MessageKind::ExpectedIdentifier);
   if (is_reserved_word(id->first)) {
-    return in.error(std::string(message::kFoundKeyword) + "`" + std::string(id->first.name()) +
-                    "`");
+    return in.error(Message(MessageKind::FoundKeyword, id->first.name()));
   }
   in.advance(id->second);
   return id->first;
@@ -126,14 +125,14 @@ Parsed<host::Ident> parse_ident(Input& in) {
 
 Parsed<host::Ident> parse_any_ident(Input& in) {
   auto id = in.cursor().ident();
-  if (!id) return in.error(message::kExpectedIdent);
+  if (!id) return in.error(MessageKind::ExpectedIdent);
   in.advance(id->second);
   return id->first;
 }
 
 Parsed<host::Span> parse_keyword(Input& in, std::string_view word) {
   auto id = in.cursor().ident();
-  if (!id || !(id->first == word)) return in.error("expected `" + std::string(word) + "`");
+  if (!id || !(id->first == word)) return in.error(Message(MessageKind::ExpectedKeyword, word));
   in.advance(id->second);
   return id->first.span();
 }
@@ -153,7 +152,7 @@ Parsed<host::Span> parse_punct(Input& in, std::string_view text) {
     if (p->first.spacing() != host::Spacing::Joint) break;
     at = p->second;
   }
-  return ParseError(first, "expected `" + std::string(text) + "`");
+  return ParseError(first, Message(MessageKind::ExpectedPunct, text));
 }
 
 bool try_keyword(Input& in, std::string_view word) {
@@ -171,21 +170,21 @@ bool try_punct(Input& in, std::string_view text) {
 
 Parsed<Lifetime> parse_lifetime(Input& in) {
   auto lt = in.cursor().lifetime();
-  if (!lt) return in.error(message::kExpectedLifetime);
+  if (!lt) return in.error(MessageKind::ExpectedLifetime);
   in.advance(lt->second);
   return lt->first;
 }
 
 Status parse_literal(Input& in) {
   auto end = literal_end(in.cursor());
-  if (!end) return in.error(message::kExpectedLiteral);
+  if (!end) return in.error(MessageKind::ExpectedLiteral);
   in.advance(*end);
   return ok();
 }
 
 Parsed<host::Literal> parse_lit_str(Input& in) {
   auto lit = in.cursor().literal();
-  if (!lit || !is_string_literal(lit->first)) return in.error(message::kExpectedStringLiteral);
+  if (!lit || !is_string_literal(lit->first)) return in.error(MessageKind::ExpectedStringLiteral);
   in.advance(lit->second);
   return lit->first;
 }
@@ -202,7 +201,7 @@ Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
 Parsed<GroupAt> parse_any_delimiter(Input& in) {
   auto g = in.cursor().any_group();
   if (!g || g->first.delimiter == host::Delimiter::None) {
-    return in.error(message::kExpectedDelimiter);
+    return in.error(MessageKind::ExpectedDelimiter);
   }
   in.advance(g->second);
   return g->first;
@@ -210,7 +209,7 @@ Parsed<GroupAt> parse_any_delimiter(Input& in) {
 
 Status parse_token_tree(Input& in) {
   auto next = in.cursor().token_tree();
-  if (!next) return in.error("expected token tree");
+  if (!next) return in.error(MessageKind::ExpectedTokenTree);
   in.advance(*next);
   return ok();
 }

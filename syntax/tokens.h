@@ -33,6 +33,8 @@ struct TokenKind {
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
   std::string display() const;
 
+  friend constexpr bool operator==(const TokenKind&, const TokenKind&) = default;
+
  private:
   // Everything but keywords, punctuation and groups, which are peeked inline.
   bool peek_other(Cursor at) const;

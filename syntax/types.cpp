@@ -79,8 +79,7 @@ Parsed<BoundList> parse_object_bounds(Input& in, host::Span dyn_span, bool allow
   auto bounds = parse_bounds(in, allow_plus, false, false);
   if (!bounds) return bounds;
   if (bounds->traits == 0) {
-    return ParseError(dyn_span, *bounds->last_lifetime,
-                      "at least one trait is required for an object type");
+    return ParseError(dyn_span, *bounds->last_lifetime, MessageKind::ObjectTypeWithoutTrait);
   }
   return bounds;
 }
@@ -260,7 +259,7 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   auto bounds = parse_bounds(in, allow_plus, true, true);
   if (!bounds) return std::move(bounds).error();
   if (bounds->traits == 0) {
-    return ParseError(*impl, *bounds->last_lifetime, "at least one trait must be specified");
+    return ParseError(*impl, *bounds->last_lifetime, MessageKind::ImplTraitWithoutTrait);
   }
   return ok();
 }

@@ -27,6 +27,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+from doc_line import rendered_doc_line  # noqa: E402
 from outcome import Failure, Skip, exit_status  # noqa: E402
 
 # What a copy of the repository leaves out: its history, build trees and the tests, none of
@@ -108,12 +109,6 @@ fn an_annotated_function_in_a_test_target() {
 '''
 
 
-def doc_line(url, name):
-    """The sentence as rustdoc renders it in the function's page."""
-    return (f'This corresponds to <a href="{url}/docs/manmaster/man3/{name}.html">'
-            f"<code>{name}</code></a>.")
-
-
 class Project:
     def __init__(self, cargo, source, work):
         self.cargo = cargo
@@ -171,8 +166,8 @@ class Project:
 
     def check_docs(self, url):
         for page, native in (("fn.open.html", "xq_open"), ("struct.Handle.html", "xq_close")):
-            if doc_line(url, native) not in self.doc_page(page):
-                raise Failure(f"target/doc/demo/{page} lacks the line\n  {doc_line(url, native)}")
+            if rendered_doc_line(native, url) not in self.doc_page(page):
+                raise Failure(f"target/doc/demo/{page} lacks the line\n  {rendered_doc_line(native, url)}")
 
     def plugins(self):
         """The plug-ins that the build scripts made, one per compiler."""

@@ -4,6 +4,7 @@
 
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
+#include "tests/expected_doc_line.h"
 
 namespace quarvex::corpus {
 namespace {
@@ -27,7 +28,8 @@ std::string excerpt(const std::string& text, std::size_t at) {
   return (from > 0 ? "..." : "") + piece + (at + kAfter < text.size() ? "..." : "");
 }
 
-// Faults, a failed reply or a source that did not lex: the call itself went wrong.
+// Faults, trees fetched twice, a failed reply or a source that did not lex: the call itself
+// went wrong.
 std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
   if (!expansion.source_error.empty()) return RoundTripFailure{"source", expansion.source_error};
   if (!expansion.faults.empty()) {
@@ -35,6 +37,12 @@ std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
     for (const std::string& fault : expansion.faults)
       detail += (detail.empty() ? "" : "; ") + fault;
     return RoundTripFailure{"fault: " + expansion.faults.front(), detail};
+  }
+  if (expansion.stats.repeated_group_fetches > 0) {
+    std::string detail = std::to_string(expansion.stats.repeated_group_fetches) + " of " +
+                         std::to_string(expansion.stats.into_trees) +
+                         " fetches were of trees fetched before";
+    return RoundTripFailure{"trees fetched twice", detail};
   }
   switch (expansion.reply) {
     case Expansion::Reply::Ok:
@@ -53,10 +61,7 @@ std::optional<RoundTripFailure> call_failure(const Expansion& expansion) {
 
 RoundTrip::RoundTrip(std::string native_name, std::string_view base_url)
     : attribute_("#[corresponds(" + native_name + ")]\n") {
-  std::string text = "#[doc = \"\"] #[doc = \"This corresponds to [`" + native_name + "`](" +
-                     std::string(base_url) + "/docs/manmaster/man3/" + native_name +
-                     ".html).\"] #[doc(alias = \"" + native_name + "\")]";
-  generated_ = simhost::lex(text, 0).trees;
+  generated_ = simhost::lex(expected::printed_attributes(native_name, true, base_url), 0).trees;
 }
 
 std::string RoundTrip::source(std::string_view text) const {

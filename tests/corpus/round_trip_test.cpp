@@ -7,6 +7,7 @@
 #include "simhost/lexer.h"
 #include "tests/corpus/function_scanner.h"
 #include "tests/corpus/round_trip.h"
+#include "tests/expected_doc_line.h"
 #include "tests/variants.h"
 
 namespace quarvex::corpus {
@@ -27,9 +28,9 @@ TEST_P(CorpusRoundTrip, ExpectsTheGeneratedAttributesAfterTheOuterAttributes) {
   std::vector<FoundFunction> found = find_functions(trees);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(round_trip.expected_output(found[0].trees, found[0].outer_attribute_trees),
-            "# [doc = \" Doc.\"] # [inline] # [doc = \"\"] # [doc = \"This corresponds to "
-            "[`xq_corpus`](https://docs.example.org/docs/manmaster/man3/xq_corpus.html).\"] "
-            "# [doc (alias = \"xq_corpus\")] pub fn f () -> u8 { 1 }");
+            "# [doc = \" Doc.\"] # [inline] " +
+                expected::printed_attributes("xq_corpus", true, kBaseUrl) +
+                " pub fn f () -> u8 { 1 }");
 
   simhost::SimHost host(GetParam());
   EXPECT_EQ(round_trip.check(host, text, found[0].trees, found[0].outer_attribute_trees, {1, 1}),

@@ -8,6 +8,7 @@
 
 #include "host/abi.h"
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 #include "tests/link/variant_tables.h"
 
 using quarvex::abi::ProcMacroSlice;
@@ -18,10 +19,7 @@ using quarvex::simhost::Expansion;
 using quarvex::simhost::SimHost;
 
 std::string generated(const std::string& n, bool with_alias = true) {
-  std::string text = "# [doc = \"\"] # [doc = \"This corresponds to [`" + n +
-                     "`](https://docs.example.org/docs/manmaster/man3/" + n + ".html).\"]";
-  if (with_alias) text += " # [doc (alias = \"" + n + "\")]";
-  return text;
+  return quarvex::expected::printed_attributes(n, with_alias);
 }
 
 TEST(DeclarationsExpand, EveryVariantExpandsAndReportsAlike) {

@@ -30,6 +30,7 @@ CASES = os.path.join(HERE, "cases")
 EXAMPLE = os.path.join(HERE, "..", "..", "examples", "xq", "src")
 
 sys.path.insert(0, os.path.join(HERE, "..", "drivers"))
+from doc_line import rendered_doc_line  # noqa: E402
 from outcome import Failure, Skip, exit_status  # noqa: E402
 
 
@@ -219,8 +220,7 @@ def group_docs(compiler):
             return f.read()
 
     def link(native):
-        return (f'This corresponds to <a href="{compiler.base_url}/docs/manmaster/man3/'
-                f'{native}.html"><code>{native}</code></a>.')
+        return rendered_doc_line(native, compiler.base_url)
 
     problems = []
     for where, native in (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/expected_doc_line.h"
 #include "tests/robustness/bounded_stack.h"
 #include "tests/robustness/nesting_inputs.h"
 
@@ -51,8 +52,7 @@ TEST_P(DeepNesting, ExpandsOrEndsWithNestingTooDeepAtTheOpeningToken) {
       EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
       EXPECT_EQ(e.live_streams_at_end, 0u);
       if (e.errors.empty()) {
-        EXPECT_EQ(e.output.rfind("# [doc = \"\"] # [doc = \"This corresponds to [`xq_open`]", 0),
-                  0u)
+        EXPECT_EQ(e.output.rfind(expected::printed_attributes("xq_open"), 0), 0u)
             << e.output.substr(0, 200);
         return;
       }

@@ -6,6 +6,7 @@
 #include "simhost/compile_errors.h"
 #include "simhost/lexer.h"
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 #include "tests/simhost/raw_client.h"
 #include "tests/variants.h"
 
@@ -27,10 +28,7 @@ TEST_P(EveryVariant, TheLibraryExpandsAFunction) {
   EXPECT_TRUE(e.faults.empty()) << e.faults[0];
   EXPECT_EQ(e.reply, Expansion::Reply::Ok);
   EXPECT_TRUE(e.errors.empty());
-  EXPECT_EQ(e.output,
-            "# [doc = \"\"] # [doc = \"This corresponds to "
-            "[`xq_open`](https://docs.example.org/docs/manmaster/man3/xq_open.html).\"] "
-            "# [doc (alias = \"xq_open\")] pub fn f () {}");
+  EXPECT_EQ(e.output, expected::printed_attributes("xq_open") + " pub fn f () {}");
   EXPECT_EQ(e.live_streams_at_end, 0u);
   EXPECT_GT(e.stats.round_trips, 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/expected_doc_line.h"
 #include "tests/variants.h"
 
 namespace quarvex {
@@ -13,10 +14,7 @@ namespace {
 using simhost::SimHost;
 
 std::string generated(const std::string& n, bool with_alias = true) {
-  std::string text = "# [doc = \"\"] # [doc = \"This corresponds to [`" + n +
-                     "`](https://docs.example.org/docs/manmaster/man3/" + n + ".html).\"]";
-  if (with_alias) text += " # [doc (alias = \"" + n + "\")]";
-  return text;
+  return expected::printed_attributes(n, with_alias);
 }
 
 struct Shape {
@@ -64,6 +62,7 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
     SCOPED_TRACE(shape.name);
     auto expansion = host.expand(shape.source);
     EXPECT_TRUE(expansion.faults.empty()) << testing::PrintToString(expansion.faults);
+    EXPECT_EQ(expansion.stats.repeated_group_fetches, 0);
     ASSERT_EQ(expansion.reply, simhost::Expansion::Reply::Ok) << expansion.panic_text;
     EXPECT_EQ(expansion.output, shape.expected);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/syntax/message_rows.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -41,6 +42,17 @@ const GrammarCase kCases[] = {
     {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
     {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
     {"fn f() where T {}", "expected `:`", {"{"}, {}},
+    {"fn f<'a: b>() {}", "expected lifetime", {"b"}, {}},
+    {"fn f() where 'a: 'b + c {}", "expected lifetime", {"c"}, {}},
+    {"fn f<T: use<'a>>() {}",
+     "`use<...>` precise capturing syntax is not allowed here",
+     {"use"},
+     {">"}},
+
+    // Attributes.
+    {"#[a = #[b]] fn f() {}", "unexpected attribute inside of attribute", {"#", 1}, {}},
+    {"#[a::1] fn f() {}", "expected path segment after `::`", {"1"}, {}},
+    {"fn f() { # x; }", "expected square brackets", {"x"}, {}},
 
     // Types.
     {"fn f(x: 1) {}",
@@ -74,6 +86,16 @@ const GrammarCase kCases[] = {
     {"fn f() { a < b < c }", "comparison operators cannot be chained", {"<", 1}, {}},
     {"fn f() { x as u8.y }", "casts cannot be followed by a field access", {"."}, {}},
     {"fn f() { x as u8[0] }", "casts cannot be followed by indexing", {"[0]"}, {"["}},
+    {"fn f() { x as u8.await }", "casts cannot be followed by `.await`", {"."}, {}},
+    {"fn f() { x as u8.g() }", "casts cannot be followed by a method call", {"."}, {}},
+    {"fn f() { x as u8? }", "casts cannot be followed by `?`", {"?"}, {}},
+    {"fn f() { x as [u8; 1](1) }",
+     "casts cannot be followed by a function call",
+     {"(1)"},
+     {"(", 1}},
+    {"fn f() { loop { break 'a: loop {} } }", "parentheses required", {"'a"}, {"{}"}},
+    {"fn f() { builtin # 1 }", "expected identifier", {"1"}, {}},
+    {"fn f() { builtin # fn(x) }", "expected identifier, found keyword `fn`", {"fn", 1}, {}},
     {"fn f() { 'a: x }", "expected loop or block expression", {"x"}, {}},
     {"fn f() { x.0u8 }", "expected unsuffixed integer", {"0u8"}, {}},
     {"fn f() { x.? }", "expected identifier or integer", {"?"}, {}},
@@ -90,6 +112,10 @@ const GrammarCase kCases[] = {
      "expected one of: identifier, `self`, `super`, `crate`, `try`, `*`, curly braces",
      {";"},
      {}},
+    {"fn f() { let [a, 1..] = x; }",
+     "range pattern is not allowed unparenthesized inside slice pattern",
+     {".."},
+     {}},
     {"fn f() { let [a, ..=] = x; }",
      "unexpected end of input, expected range upper bound",
      {"]"},
@@ -97,6 +123,7 @@ const GrammarCase kCases[] = {
 
     // Leftovers inside groups: the first group left with tokens unread wins.
     {"fn f() { x[a b] }", "unexpected token, expected `]`", {"b"}, {}},
+    {"fn f() { T { ..x 1 } }", "unexpected token, expected `}`", {"1"}, {}},
     {"fn f(x: [u8; 4 5]) {}", "unexpected token, expected `]`", {"5"}, {}},
     {"fn f() -> (u8 u16) {}", "unexpected token, expected `)`", {"u16"}, {}},
     {"fn f() { #[a b] x; }", "unexpected token, expected `]`", {"b"}, {}},
@@ -107,11 +134,13 @@ const GrammarCase kCases[] = {
      {}},
 };
 
+const char kAttribute[] = "#[corresponds(x)]\n";
+
 TEST(GrammarMessages, EachFailureGivesTheCratesMessageAtItsSpan) {
   for (const GrammarCase& c : kCases) {
     SCOPED_TRACE(c.item);
     simhost::Expansion e =
-        simhost::SimHost(host::Family::Flat).expand(std::string("#[corresponds(x)]\n") + c.item);
+        simhost::SimHost(host::Family::Flat).expand(kAttribute + std::string(c.item));
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
     EXPECT_EQ(e.errors[0].first.start.line, 2);
@@ -122,4 +151,13 @@ TEST(GrammarMessages, EachFailureGivesTheCratesMessageAtItsSpan) {
 }
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::grammar_message_rows() {
+  std::vector<MessageRow> rows;
+  for (const GrammarCase& c : kCases) {
+    rows.push_back({.source = kAttribute + std::string(c.item), .message = c.message});
+  }
+  return rows;
+}
+
 }  // namespace quarvex::syntax

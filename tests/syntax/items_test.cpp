@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/syntax/message_rows.h"
 #include "tests/syntax/parser_harness.h"
 #include "tests/syntax/rustc_accepts.h"
 #include "tests/syntax/small_stack.h"
@@ -134,6 +135,7 @@ void expect_unchanged(host::Variant variant, const Body& b) {
       << parsed.errors[0].first.start.column;
   EXPECT_EQ(parsed.output_dump, testing::item_as_given(host, item).output_dump);
   EXPECT_EQ(parsed.live_streams_at_end, 0u);
+  EXPECT_EQ(parsed.stats.repeated_group_fetches, 0);
 }
 
 TEST_P(NestedItems, BodiesWithItemsComeBackExactlyAsTheyCameIn) {
@@ -272,15 +274,17 @@ std::string unmark(std::string text, int& start, int& end) {
   return text;
 }
 
+const char kAttribute[] = "#[corresponds(x)]\n";
+
 TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
-  const std::string attribute = "#[corresponds(x)]\n";
   for (const BadItem& c : kBadItems) {
     SCOPED_TRACE(c.what);
     int start = 0, end = 0;
     const std::string item = unmark(c.item, start, end);
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
-    simhost::Expansion e = host.expand(attribute + item);
+    simhost::Expansion e = host.expand(kAttribute + item);
     EXPECT_TRUE(e.faults.empty()) << ::testing::PrintToString(e.faults);
+    EXPECT_EQ(e.stats.repeated_group_fetches, 0);
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
     EXPECT_EQ(e.errors[0].first.start, (simhost::Position{2, start}));
@@ -324,4 +328,16 @@ TEST(NestedItemsByRustc, EveryAcceptedBodyParsesWithTheCompiler) {
 }
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::nested_item_message_rows() {
+  std::vector<MessageRow> rows;
+  for (const BadItem& c : kBadItems) {
+    int start = 0, end = 0;
+    rows.push_back({.source = kAttribute + unmark(c.item, start, end),
+                    .message = c.message,
+                    .invisible_groups = c.invisible_groups});
+  }
+  return rows;
+}
+
 }  // namespace quarvex::syntax

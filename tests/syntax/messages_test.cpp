@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/syntax/message_rows.h"
 #include "tests/variants.h"
 
 namespace quarvex::syntax {
@@ -138,6 +139,7 @@ TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
     simhost::Expansion e = host.expand(c.source);
     EXPECT_TRUE(e.faults.empty()) << ::testing::PrintToString(e.faults);
+    EXPECT_EQ(e.stats.repeated_group_fetches, 0);
     ASSERT_EQ(e.errors.size(), 1u) << e.output;
     EXPECT_EQ(e.errors[0].message, c.message);
     EXPECT_EQ(range_of(e.errors[0]), c.range);
@@ -148,4 +150,13 @@ INSTANTIATE_TEST_SUITE_P(Variants, Messages, ::testing::ValuesIn(testing_support
                          testing_support::VariantName());
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::argument_and_item_message_rows() {
+  std::vector<MessageRow> rows;
+  for (const MessageCase& c : kCases) {
+    rows.push_back(
+        {.source = c.source, .message = c.message, .invisible_groups = c.invisible_groups});
+  }
+  return rows;
+}
 }  // namespace quarvex::syntax

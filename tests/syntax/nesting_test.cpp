@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
+#include "tests/syntax/message_rows.h"
 #include "tests/syntax/small_stack.h"
 
 namespace quarvex::syntax {
@@ -13,15 +14,18 @@ namespace {
 using testing::on_small_stack;
 using testing::repeat;
 
-TEST(Nesting, TooDeepForTheStackIsAnErrorNotACrash) {
+std::vector<std::string> too_deep_sources() {
   const int depth = 1500;
-  const std::string sources[] = {
+  return {
       "#[corresponds(x)] fn f() { " + repeat("(", depth) + "x" + repeat(")", depth) + " }",
       "#[corresponds(x)] fn f(x: " + repeat("&", 20 * depth) + "u8) {}",
       "#[corresponds(x)] fn f(x: " + repeat("Vec<", depth) + "u8" + repeat(">", depth) + ") {}",
       "#[corresponds(x)] fn f() { x" + repeat(" = x", 20 * depth) + "; }",
   };
-  for (const std::string& source : sources) {
+}
+
+TEST(Nesting, TooDeepForTheStackIsAnErrorNotACrash) {
+  for (const std::string& source : too_deep_sources()) {
     SCOPED_TRACE(source.substr(0, 40));
     simhost::Expansion e;
     on_small_stack(512, [&] { e = simhost::SimHost(host::Family::Flat).expand(source); });
@@ -49,4 +53,9 @@ TEST(Nesting, LongChainsParseWithoutDeepRecursion) {
 }
 
 }  // namespace
+
+std::vector<testing::MessageRow> testing::nesting_message_rows() {
+  return {{.source = too_deep_sources()[0], .message = "nesting too deep", .small_stack = true}};
+}
+
 }  // namespace quarvex::syntax

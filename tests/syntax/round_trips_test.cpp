@@ -14,6 +14,7 @@ int round_trips(std::string_view item) {
   EXPECT_TRUE(e.errors.empty()) << item;
   EXPECT_TRUE(e.faults.empty()) << item;
   EXPECT_EQ(e.live_streams_at_end, 0u) << item;
+  EXPECT_EQ(e.stats.repeated_group_fetches, 0) << item;
   return e.stats.round_trips;
 }
 

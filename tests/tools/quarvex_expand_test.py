@@ -6,6 +6,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+from doc_line import printed_doc_attribute  # noqa: E402
+
 TOOL = sys.argv[1]
 failures = []
 passed = 0
@@ -31,8 +34,7 @@ def write(directory, name, text):
     return path
 
 
-DOC_LINE = ('# [doc = "This corresponds to '
-            '[`xq_open`](https://docs.example.org/docs/manmaster/man3/xq_open.html)."]')
+DOC_LINE = printed_doc_attribute("xq_open")
 EXPANDED = ('# [doc = " Opens."] # [inline] # [doc = ""] ' + DOC_LINE +
             ' # [doc (alias = "xq_open")] pub fn open () -> i32 { 1 }\n')
 

@@ -8,7 +8,9 @@ namespace quarvex::expand_tool {
 namespace {
 
 std::string json_position(const simhost::Position& p) {
-  return "[" + std::to_string(p.line) + "," + std::to_string(p.column) + "]";
+  std::string text = "[";
+  text.append(std::to_string(p.line)).append(",").append(std::to_string(p.column)).append("]");
+  return text;
 }
 
 // An error the compiler would report at a source range.
