@@ -204,18 +204,34 @@ def group_program(compiler):
     print("ok   program/xq-demo")
 
 
-def group_docs(compiler):
-    if not compiler.rustdoc:
-        raise Skip(f"no rustdoc next to {compiler.rustc}")
-    doc = os.path.join(compiler.work, "doc")
+def render_docs(compiler, crate, source):
+    """Runs rustdoc on one crate; returns its output folder."""
+    doc = os.path.join(compiler.work, "doc-" + crate)
     shutil.rmtree(doc, ignore_errors=True)
-    result = run([compiler.rustdoc, *compiler.common(), "--crate-name", "xq", "-o", doc,
-                  os.path.join(EXAMPLE, "lib.rs")])
+    result = run([compiler.rustdoc, *compiler.common(), "--crate-name", crate, "-o", doc,
+                  source])
     if result.returncode != 0:
-        raise Failure(f"rustdoc failed:\n{result.stderr}")
+        raise Failure(f"rustdoc failed on {source}:\n{result.stderr}")
+    return doc
 
+
+def search_index(doc):
+    """The search index's text without the descriptions (which mention the C names too) and
+    without the root file of newer formats (whose keys include the word `type`)."""
+    index = ""
+    for root, _dirs, files in os.walk(doc):
+        for f in files:
+            rel = os.path.relpath(os.path.join(root, f), doc)
+            if ("search" in rel and "desc" not in rel and not rel.startswith("static.files")
+                    and f != "root.js"):
+                with open(os.path.join(root, f), encoding="utf-8", errors="replace") as fh:
+                    index += fh.read()
+    return index
+
+
+def docs_problems(compiler, doc, crate, links, aliases, absent=()):
     def page(name):
-        with open(os.path.join(doc, "xq", name), encoding="utf-8") as f:
+        with open(os.path.join(doc, crate, name), encoding="utf-8") as f:
             return f.read()
 
     def link(native):
@@ -223,28 +239,42 @@ def group_docs(compiler):
                 f'{native}.html"><code>{native}</code></a>.')
 
     problems = []
-    for where, native in (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),
-                          ("struct.Text.html", "atoi"), ("struct.Text.html", "toupper")):
+    for where, native in links:
         if link(native) not in page(where):
-            problems.append(f"{where} has no manual-page link for {native}")
-    # The aliases are C names that no item of the crate carries (`toupper` would match the
-    # normalised name of `to_upper`). Descriptions mention them too, so they are left out.
-    index = ""
-    for root, _dirs, files in os.walk(doc):
-        for f in files:
-            rel = os.path.relpath(os.path.join(root, f), doc)
-            if "search" in rel and "desc" not in rel and not rel.startswith("static.files"):
-                with open(os.path.join(root, f), encoding="utf-8", errors="replace") as fh:
-                    index += fh.read()
+            problems.append(f"{crate}/{where} has no manual-page link for {native}")
+    index = search_index(doc)
     if not index:
-        problems.append("rustdoc wrote no search index")
-    for alias in ("getpid", "atoi", "labs", "strlen"):
+        problems.append(f"rustdoc wrote no search index for {crate}")
+    for alias in aliases:
         # Newer index formats pack names with length prefixes, so no word boundaries.
         if alias not in index:
-            problems.append(f"the search index lacks the alias {alias}")
+            problems.append(f"the search index of {crate} lacks the alias {alias}")
+    for text in absent:
+        if text in index:
+            problems.append(f"the search index of {crate} holds {text}")
+    return problems
+
+
+def group_docs(compiler):
+    if not compiler.rustdoc:
+        raise Skip(f"no rustdoc next to {compiler.rustc}")
+    doc = render_docs(compiler, "xq", os.path.join(EXAMPLE, "lib.rs"))
+    # The aliases are C names that no item of the crate carries (`toupper` would match the
+    # normalised name of `to_upper`).
+    problems = docs_problems(
+        compiler, doc, "xq",
+        (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),
+         ("struct.Text.html", "atoi"), ("struct.Text.html", "toupper")),
+        ("getpid", "atoi", "labs", "strlen"))
+    # A raw native name links to its page and is indexed without `r#`.
+    raw = render_docs(compiler, "raw_identifier",
+                      os.path.join(CASES, "docs", "raw_identifier.rs"))
+    problems += docs_problems(compiler, raw, "raw_identifier", (("fn.kind.html", "type"),),
+                              ("type",), ("r#type",))
     if problems:
         raise Failure("\n".join(problems))
-    print(f"ok   docs ({os.path.join(doc, 'xq', 'index.html')})")
+    print(f"ok   docs ({os.path.join(doc, 'xq', 'index.html')}, "
+          f"{os.path.join(raw, 'raw_identifier', 'fn.kind.html')})")
 
 
 GROUPS = {"expand": group_expand, "errors": group_errors, "program": group_program,
