@@ -187,17 +187,36 @@ Status parse_call_arguments(Input& in) {
   return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
 }
 
-// `x.0.1`: a float literal after a dot stands for two tuple indices.
+// Digits followed by an exponent (`1e0`, `5E-3`), which no integer literal has.
+bool reads_as_float(std::string_view part) {
+  std::size_t i = part.find_first_not_of("0123456789_");
+  if (i == 0 || i == std::string_view::npos || (part[i] != 'e' && part[i] != 'E')) return false;
+  ++i;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
+  return i < part.size() && ((part[i] >= '0' && part[i] <= '9') || part[i] == '_');
+}
+
+// `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
+// dots (the suffix stays on the last part). A part that reads as a float, such as `1e0`, is
+// no integer literal; one with a suffix is no unsuffixed integer.
 Parsed<bool> parse_multi_index(Input& in) {
   auto lit = in.cursor().literal();
   if (!lit || lit->first.kind() != host::LitKind::Float) return false;
   const host::Literal& f = lit->first;
-  std::string_view digits = f.symbol();
-  bool trailing_dot = !digits.empty() && digits.back() == '.';
-  if (trailing_dot) digits.remove_suffix(1);
-  bool valid = !f.has_suffix() && !digits.empty();
-  for (char c : digits) valid = valid && (c == '.' || (c >= '0' && c <= '9'));
-  if (!valid) return ParseError(f.span(), "expected unsuffixed integer");
+  std::string repr(f.symbol());
+  repr.append(f.suffix());
+  bool trailing_dot = !repr.empty() && repr.back() == '.';
+  if (trailing_dot) repr.pop_back();
+  std::string_view rest = repr;
+  for (;;) {
+    std::string_view part = rest.substr(0, rest.find('.'));
+    if (reads_as_float(part)) return ParseError(f.span(), "expected integer literal");
+    if (part.empty() || part.find_first_not_of("0123456789_") != std::string_view::npos) {
+      return ParseError(f.span(), "expected unsuffixed integer");
+    }
+    if (part.size() == rest.size()) break;
+    rest.remove_prefix(part.size() + 1);
+  }
   in.advance(lit->second);
   return !trailing_dot;
 }
@@ -510,10 +529,16 @@ Status parse_let(Input& in, bool allow_struct) {
   return ok();
 }
 
+// A `for` whose `<` starts generic parameters, as a closure's binder `for<'a> |x| ..`.
+bool peek_closure_binder(const Input& in) {
+  if (!peek(in, keyword("for"))) return false;
+  Input after = in.fork();
+  after.advance(*after.cursor().skip());
+  return choose_generics_over_qpath(after);
+}
+
 bool peek_closure_start(const Input& in) {
-  return peek(in, punct("|")) || peek(in, keyword("move")) ||
-         (peek(in, keyword("for")) && peek2(in, punct("<")) &&
-          (peek3(in, kLifetime) || peek3(in, punct(">")))) ||
+  return peek(in, punct("|")) || peek(in, keyword("move")) || peek_closure_binder(in) ||
          (peek(in, keyword("const")) && !peek2(in, kBrace)) || peek(in, keyword("static")) ||
          (peek(in, keyword("async")) && (peek2(in, punct("|")) || peek2(in, keyword("move"))));
 }
@@ -663,10 +688,20 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
     }
     prefixed = true;
   }
+  std::optional<RangeLimits> attributed_range;
+  if (attrs && peek(in, punct(".."))) {
+    Input ahead = in.fork();
+    if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
+  }
   auto atom = parse_atom(in, allow_struct);
   if (!atom) return atom;
   auto e = parse_postfix(in, *atom);
   if (!e) return e;
+  // `#[a] ..x` would give the attribute to the range's start, which is missing.
+  if (attributed_range && e->kind == Kind::Range) {
+    return ParseError(attributed_range->first, attributed_range->last,
+                      "attributes are not allowed on range expressions starting with `..`");
+  }
   if (prefixed) return shape(Kind::Other);
   e->has_attributes = e->has_attributes || attrs;
   return e;
@@ -675,8 +710,10 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
 }  // namespace
 
 bool can_begin_expr(const Input& in) {
-  return peek(in, kAnyIdent) || peek(in, kParen) || peek(in, kBracket) || peek(in, kBrace) ||
-         peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
+  // `as` begins none: `return as T` casts the `return`.
+  return (peek(in, kAnyIdent) && !peek(in, keyword("as"))) || peek(in, kParen) ||
+         peek(in, kBracket) || peek(in, kBrace) || peek(in, kLiteral) ||
+         (peek(in, punct("!")) && !peek(in, punct("!="))) ||
          (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
          (peek(in, punct("*")) && !peek(in, punct("*="))) ||
          (peek(in, punct("|")) && !peek(in, punct("|="))) ||
@@ -735,8 +772,7 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   } else if (peek(in, keyword("while"))) {
     QUARVEX_TRY(parse_while(in));
     e = shape(Kind::While);
-  } else if (peek(in, keyword("for")) &&
-             !(peek2(in, punct("<")) && (peek3(in, kLifetime) || peek3(in, punct(">"))))) {
+  } else if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
     QUARVEX_TRY(parse_for(in));
     e = shape(Kind::ForLoop);
   } else if (peek(in, keyword("loop"))) {

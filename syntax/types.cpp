@@ -58,22 +58,6 @@ Parsed<TypeShape> parse_plus_bounds(Input& in) {
   return trait_object(false, bounds, false);
 }
 
-// TypePath : with `Fn(A) -> B` style arguments on its last segment.
-Parsed<PathShape> parse_type_path(Input& in) {
-  auto path = parse_qualified_path(in, false);
-  if (!path) return path;
-  while (path->last_args == Args::None &&
-         (peek(in, kParen) || (peek(in, punct("::")) && peek3(in, kParen)))) {
-    (void)try_punct(in, "::");
-    auto associated = parse_parenthesized_arguments(in);
-    if (!associated) return std::move(associated).error();
-    path->last_args = Args::Parenthesized;
-    path->mod_style = false;
-    if (*associated) QUARVEX_TRY(parse_path_rest(in, *path, false));
-  }
-  return path;
-}
-
 // The bounds of a trait object; at least one of them must be a trait.
 Parsed<BoundList> parse_object_bounds(Input& in, host::Span dyn_span, bool allow_plus) {
   auto bounds = parse_bounds(in, allow_plus, false, false);
@@ -268,7 +252,8 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 // A type that starts with a path: a path type, a macro invocation, or the first bound of a
 // trait object.
 Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow_plus) {
-  auto path = parse_type_path(in);
+  // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
+  auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
   if (path->qself) return path_type(*path);
   if (peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
