@@ -138,10 +138,13 @@ Status parse_const_param(Input& in) {
   return ok();
 }
 
-// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?
+// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?   (no `where<..>`)
 Status try_where_clause(Input& in) {
   if (!peek(in, keyword("where"))) return ok();
   QUARVEX_TRY(parse_keyword(in, "where"));
+  if (choose_generics_over_qpath(in)) {
+    return in.error("generic parameters on `where` clauses are reserved for future use");
+  }
   for (;;) {
     if (at_where_clause_end(in, false)) break;
     QUARVEX_TRY(parse_where_predicate(in));

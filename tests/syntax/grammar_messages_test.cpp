@@ -86,6 +86,10 @@ const GrammarCase kCases[] = {
     {"fn f(x: &Fn(u8) -> u8) {}", "expected `,`", {"(", 1}, {}},
     {"fn f(x: default(u8)) {}", "expected `,`", {"(", 1}, {}},
     {"fn f() where T::method(..): Send {}", "expected `:`", {"(", 1}, {}},
+    {"fn f() where <> T: Tr {}",
+     "generic parameters on `where` clauses are reserved for future use",
+     {"<"},
+     {}},
 
     // Statements and expressions.
     {"fn f() { s.1e0; }", "expected integer literal", {"1e0"}, {"1e0"}},
