@@ -213,6 +213,17 @@ Status parse_array_or_slice(Input& in) {
   return ok();
 }
 
+// `builtin` `#` IDENTIFIER `(` TokenTree* `)`, a type the compiler builds in
+Status parse_builtin_type(Input& in) {
+  QUARVEX_TRY(parse_any_ident(in));
+  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_ident(in));
+  auto args = parse_delimited(in, host::Delimiter::Parenthesis);
+  if (!args) return std::move(args).error();
+  while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
+  return ok();
+}
+
 // RawPointerType : `*` (`mut` | `const`) TypeNoBounds
 Status parse_pointer(Input& in) {
   QUARVEX_TRY(parse_punct(in, "*"));
@@ -300,6 +311,10 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   if (look.peek(kParen)) return parse_paren_or_tuple(in, allow_plus);
   if (look.peek(keyword("fn")) || look.peek(keyword("unsafe")) || look.peek(keyword("extern"))) {
     QUARVEX_TRY(parse_bare_fn(in));
+    return other();
+  }
+  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+    QUARVEX_TRY(parse_builtin_type(in));
     return other();
   }
   if (look.peek(kIdent) || peek(in, keyword("super")) || peek(in, keyword("self")) ||

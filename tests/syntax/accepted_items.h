@@ -58,13 +58,19 @@ inline const AcceptedItem kAcceptedItems[] = {
 // Syntax the crate reads that rustc parses only behind these features: const trait bounds
 // and closure binders (a `static` closure also needs coroutines).
 inline constexpr const char* kGatedFeatures =
-    "#![feature(const_trait_impl, closure_lifetime_binder, coroutines)]";
+    "#![feature(const_trait_impl, closure_lifetime_binder, coroutines, builtin_syntax)]";
 inline const AcceptedItem kAcceptedGatedItems[] = {
     {"xq_open",
      "fn f<T: [const] Tr + const Tr2>(x: impl [const] Tr) where T: for<'a> [const] A<'a> {}"},
     {"xq_open", "fn f<T: (const Tr)>(x: impl for<'a> const Fn(&'a u8)) {}"},
     {"xq_open", "fn f() { let g = for<'a> |x: &'a u8| *x; for<'a> async move |x: &'a u8| *x; }"},
     {"xq_open", "fn f() { let g = for<> || 1; let h = for<'a, 'b: 'a> static move || 1; }"},
+    {"xq_open", "fn f() { builtin # offset_of(A, b); }"},
+};
+
+// Syntax the crate reads that rustc 1.95 refuses even behind features; the crate is followed.
+inline const AcceptedItem kAcceptedBeyondRustc[] = {
+    {"xq_open", "fn f(x: builtin # type_ascribe(u8, A)) {}"},
 };
 
 }  // namespace quarvex::syntax

@@ -17,6 +17,7 @@ class Accepted : public ::testing::TestWithParam<host::Variant> {};
 TEST_P(Accepted, FunctionsComeBackExactlyAsTheyCameIn) {
   std::vector<AcceptedItem> all(std::begin(kAcceptedItems), std::end(kAcceptedItems));
   all.insert(all.end(), std::begin(kAcceptedGatedItems), std::end(kAcceptedGatedItems));
+  all.insert(all.end(), std::begin(kAcceptedBeyondRustc), std::end(kAcceptedBeyondRustc));
   for (const AcceptedItem& c : all) {
     SCOPED_TRACE(c.item);
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});

@@ -92,6 +92,9 @@ const GrammarCase kCases[] = {
      {}},
 
     // Statements and expressions.
+    {"fn f() { builtin # {}(); }", "expected identifier", {"{", 1}, {}},
+    {"fn f() { builtin # fn(); }", "expected identifier, found keyword `fn`", {"fn", 1}, {}},
+    {"fn f(x: builtin # {}()) {}", "expected identifier", {"{"}, {}},
     {"fn f() { s.1e0; }", "expected integer literal", {"1e0"}, {"1e0"}},
     {"fn f() { s.0.5e3; }", "expected integer literal", {"0.5e3"}, {"0.5e3"}},
     {"fn f() { s.1.0f32; }", "expected unsuffixed integer", {"1.0f32"}, {"1.0f32"}},
