@@ -605,11 +605,8 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   if (peek(in, keyword("return")) || peek(in, keyword("become")) || peek(in, keyword("yield"))) {
     bool become = peek(in, keyword("become"));
     QUARVEX_TRY(parse_any_ident(in));
-    if (become) {
-      QUARVEX_TRY(parse_expr(in));
-    } else if (can_begin_expr(in)) {
-      QUARVEX_TRY(parse_expr(in, allow_struct));
-    }
+    // The operand is a whole expression, struct literals included, even in a condition.
+    if (become || can_begin_expr(in)) QUARVEX_TRY(parse_expr(in));
     return shape(Kind::Other);
   }
   if (peek(in, kBracket)) {

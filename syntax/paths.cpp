@@ -131,7 +131,8 @@ Status parse_generic_argument(Input& in) {
     QUARVEX_TRY(parse_type(in));
     return ok();
   }
-  if (peek(in, punct(":")) && !peek(in, punct("::"))) {
+  // Also the first `:` of a `::` that the type left, as in `a::()`.
+  if (peek(in, punct(":"))) {
     QUARVEX_TRY(parse_punct(in, ":"));
     for (;;) {
       if (peek(in, punct(",")) || peek(in, punct(">"))) break;

@@ -53,6 +53,7 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},
     // `as` begins no operand of `return`: the `return` is cast.
     {"xq_open", "fn f() -> u8 { return as u8; }"},
+    {"xq_open", "fn f() { if return S { a: 1 } {} }"},
 };
 
 // Syntax the crate reads that rustc parses only behind these features: const trait bounds

@@ -86,6 +86,8 @@ const GrammarCase kCases[] = {
     {"fn f(x: &Fn(u8) -> u8) {}", "expected `,`", {"(", 1}, {}},
     {"fn f(x: default(u8)) {}", "expected `,`", {"(", 1}, {}},
     {"fn f() where T::method(..): Send {}", "expected `:`", {"(", 1}, {}},
+    // The `:` of a bound on an argument also matches the first of a `::` left behind.
+    {"fn f(x: Vec<a::(), b>) {}", "expected identifier", {":", 2}, {}},
     {"fn f() where <> T: Tr {}",
      "generic parameters on `where` clauses are reserved for future use",
      {"<"},
@@ -95,6 +97,11 @@ const GrammarCase kCases[] = {
     {"fn f() { builtin # {}(); }", "expected identifier", {"{", 1}, {}},
     {"fn f() { builtin # fn(); }", "expected identifier, found keyword `fn`", {"fn", 1}, {}},
     {"fn f(x: builtin # {}()) {}", "expected identifier", {"{"}, {}},
+    // `return` takes a whole expression, a struct literal even in a condition.
+    {"fn f() { if return a != b { &mut c } else { d } }",
+     "expected identifier or integer",
+     {"&"},
+     {}},
     {"fn f() { s.1e0; }", "expected integer literal", {"1e0"}, {"1e0"}},
     {"fn f() { s.0.5e3; }", "expected integer literal", {"0.5e3"}, {"0.5e3"}},
     {"fn f() { s.1.0f32; }", "expected unsuffixed integer", {"1.0f32"}, {"1.0f32"}},
