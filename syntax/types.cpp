@@ -154,6 +154,32 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   return t;
 }
 
+// MaybeNamedParam : ( (IDENTIFIER | `_`) `:` )? Type; as the first parameter also `self`,
+// `mut self` and `self: Type` (refused later by the compiler, not here).
+Status parse_bare_fn_param(Input& args, bool allow_self) {
+  bool mut_self = allow_self && peek(args, keyword("mut")) && peek2(args, keyword("self"));
+  if (mut_self) QUARVEX_TRY(parse_keyword(args, "mut"));
+  bool named_self =
+      allow_self && !peek(args, kIdent) && !peek(args, keyword("_")) && peek(args, keyword("self"));
+  bool named = (peek(args, kIdent) || peek(args, keyword("_")) || named_self) &&
+               peek2(args, punct(":")) && !peek2(args, punct("::"));
+  if (named) {
+    QUARVEX_TRY(parse_any_ident(args));
+    QUARVEX_TRY(parse_punct(args, ":"));
+  } else {
+    named_self = false;
+  }
+  if (allow_self && !named_self && peek(args, keyword("mut")) && peek2(args, keyword("self"))) {
+    QUARVEX_TRY(parse_keyword(args, "mut"));
+    QUARVEX_TRY(parse_keyword(args, "self"));
+  } else if (mut_self && !named) {
+    QUARVEX_TRY(parse_keyword(args, "self"));
+  } else {
+    QUARVEX_TRY(parse_type(args));
+  }
+  return ok();
+}
+
 // BareFunctionType : ForLifetimes? FunctionTypeQualifiers `fn` `(` FunctionParams? `)`
 //                    BareFunctionReturnType?
 Status parse_bare_fn(Input& in) {
@@ -179,17 +205,7 @@ Status parse_bare_fn(Input& in) {
       (void)try_punct(args, ",");
       break;
     }
-    // MaybeNamedParam : (IDENTIFIER | `_`) `:` Type | Type
-    if ((peek(args, kIdent) || peek(args, keyword("_")) || peek(args, keyword("self"))) &&
-        peek2(args, punct(":")) && !peek2(args, punct("::"))) {
-      QUARVEX_TRY(parse_any_ident(args));
-      QUARVEX_TRY(parse_punct(args, ":"));
-      QUARVEX_TRY(parse_type(args));
-    } else if (first && peek(args, keyword("self"))) {
-      QUARVEX_TRY(parse_keyword(args, "self"));
-    } else {
-      QUARVEX_TRY(parse_type(args));
-    }
+    QUARVEX_TRY(parse_bare_fn_param(args, first));
     first = false;
     empty_or_trailing = false;
     if (args.is_empty()) break;

@@ -86,6 +86,8 @@ const GrammarCase kCases[] = {
     {"fn f(x: &Fn(u8) -> u8) {}", "expected `,`", {"(", 1}, {}},
     {"fn f(x: default(u8)) {}", "expected `,`", {"(", 1}, {}},
     {"fn f() where T::method(..): Send {}", "expected `:`", {"(", 1}, {}},
+    // Only the first parameter of a function pointer may be `self` in some form.
+    {"fn f(x: fn(u8, self: u8)) {}", "expected `,`", {":", 1}, {}},
     // The `:` of a bound on an argument also matches the first of a `::` left behind.
     {"fn f(x: Vec<a::(), b>) {}", "expected identifier", {":", 2}, {}},
     {"fn f() where <> T: Tr {}",
