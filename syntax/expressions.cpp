@@ -196,23 +196,64 @@ bool reads_as_float(std::string_view part) {
   return i < part.size() && ((part[i] >= '0' && part[i] <= '9') || part[i] == '_');
 }
 
+// Whether the digits of an integer literal (`0x`, `0o`, `0b` prefixes and `_` allowed) give a
+// value above what a tuple index holds (u32).
+bool exceeds_index(std::string_view digits) {
+  unsigned base = 10;
+  if (digits.size() > 2 && digits[0] == '0' &&
+      (digits[1] == 'x' || digits[1] == 'o' || digits[1] == 'b')) {
+    base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : 2;
+    digits.remove_prefix(2);
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c == '_') continue;
+    unsigned d = c >= 'a'   ? unsigned(c - 'a' + 10)
+                 : c >= 'A' ? unsigned(c - 'A' + 10)
+                            : unsigned(c - '0');
+    value = value * base + d;
+    if (value > 0xFFFFFFFFu) return true;
+  }
+  return false;
+}
+
+// The message for a tuple index written as `text` (a `-` first when negative), as the crate's
+// integer reading gives it; nullptr when it is a valid index.
+const char* index_error(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  if (reads_as_float(digits)) return "expected integer literal";
+  if (digits.empty() || digits.find_first_not_of("0123456789_") != std::string_view::npos) {
+    return "expected unsuffixed integer";
+  }
+  if (negative) return "invalid digit found in string";
+  if (exceeds_index(digits)) return "number too large to fit in target type";
+  return nullptr;
+}
+
 // `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
-// dots (the suffix stays on the last part). A part that reads as a float, such as `1e0`, is
-// no integer literal; one with a suffix is no unsuffixed integer.
+// dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
+// the first part.
 Parsed<bool> parse_multi_index(Input& in) {
-  auto lit = in.cursor().literal();
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {
+    minus = p->first.span();
+    at = p->second;
+  }
+  auto lit = at.literal();
   if (!lit || lit->first.kind() != host::LitKind::Float) return false;
   const host::Literal& f = lit->first;
-  std::string repr(f.symbol());
+  std::string repr = minus ? "-" : "";
+  repr.append(f.symbol());
   repr.append(f.suffix());
-  bool trailing_dot = !repr.empty() && repr.back() == '.';
+  bool trailing_dot = repr.back() == '.';
   if (trailing_dot) repr.pop_back();
   std::string_view rest = repr;
   for (;;) {
     std::string_view part = rest.substr(0, rest.find('.'));
-    if (reads_as_float(part)) return ParseError(f.span(), "expected integer literal");
-    if (part.empty() || part.find_first_not_of("0123456789_") != std::string_view::npos) {
-      return ParseError(f.span(), "expected unsuffixed integer");
+    if (const char* message = index_error(part)) {
+      return ParseError(minus ? *minus : f.span(), message);
     }
     if (part.size() == rest.size()) break;
     rest.remove_prefix(part.size() + 1);
@@ -726,11 +767,24 @@ Parsed<bool> parse_member(Input& in) {
     QUARVEX_TRY(parse_ident(in));
     return true;
   }
-  if (peek(in, kLitInt)) {
-    auto lit = in.cursor().literal();
-    if (lit->first.has_suffix()) {
-      return ParseError(lit->first.span(), "expected unsuffixed integer");
+  // An integer literal, also a negative one (`-1`), read as a u32 index.
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-') {
+    minus = p->first.span();
+    at = p->second;
+  }
+  if (auto lit = at.literal(); lit && lit->first.kind() == host::LitKind::Integer) {
+    const host::Literal& i = lit->first;
+    const char* message = nullptr;
+    if (i.has_suffix()) {
+      message = "expected unsuffixed integer";
+    } else if (minus) {
+      message = "invalid digit found in string";
+    } else if (exceeds_index(i.symbol())) {
+      message = "number too large to fit in target type";
     }
+    if (message != nullptr) return ParseError(minus ? *minus : i.span(), message);
     in.advance(lit->second);
     return false;
   }

@@ -54,6 +54,7 @@ inline const AcceptedItem kAcceptedItems[] = {
     // `as` begins no operand of `return`: the `return` is cast.
     {"xq_open", "fn f() -> u8 { return as u8; }"},
     {"xq_open", "fn f() { if return S { a: 1 } {} }"},
+    {"xq_open", "fn f() { x.4294967295; x.0x1F; x.1.2; }"},
     {"xq_open", "fn f(x: fn(mut self), y: fn(self: u8), z: fn(mut self: u8)) {}"},
 };
 
