@@ -40,6 +40,8 @@ const GrammarCase kCases[] = {
     {"fn f(self, self) {}", "unexpected second method receiver", {"self", 1}, {}},
     {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
     {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
+    // `self::` begins the path of a pattern, not a receiver.
+    {"fn f(&mut self::, x: u8) {}", "expected identifier", {","}, {}},
     {"fn f() where T {}", "expected `:`", {"{"}, {}},
 
     // Types.
