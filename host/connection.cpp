@@ -19,8 +19,12 @@ bool has_hash_count(LitKind kind) {
 }  // namespace
 
 Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
-                       Span call_site)
-    : protocol_(protocol), buffer_(buffer), dispatch_(dispatch), call_site_(call_site) {}
+                       Span call_site, Span mixed_site)
+    : protocol_(protocol),
+      buffer_(buffer),
+      dispatch_(dispatch),
+      call_site_(call_site),
+      mixed_site_(mixed_site) {}
 
 Connection::~Connection() {
   if (owns_buffer_) buffer_.drop(buffer_);

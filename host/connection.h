@@ -33,16 +33,21 @@ struct TreesArg {  // Vec<TokenTree> by value; group streams are consumed
 struct StreamsArg {  // Vec<TokenStream> by value
   std::span<TokenStream> streams;
 };
+struct SpanArg {  // a span handle (spans are copied, never consumed)
+  Span span;
+};
 
 class Connection {
  public:
-  Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch, Span call_site);
+  Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch, Span call_site,
+             Span mixed_site);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
   const Protocol& protocol() const { return protocol_; }
   Span call_site() const { return call_site_; }
+  Span mixed_site() const { return mixed_site_; }
   TextArena& arena() { return arena_; }
 
   // Sends one request and returns a reader positioned after the reply's Ok tag. A failure
@@ -76,6 +81,7 @@ class Connection {
 
   static void encode(wire::Writer& w, StreamRef s) { w.u32(s.handle); }
   static void encode(wire::Writer& w, StreamOwned s) { w.u32(s.handle); }
+  static void encode(wire::Writer& w, SpanArg s) { w.u32(s.span.handle); }
   static void encode(wire::Writer& w, OptionalStream s);
   static void encode(wire::Writer& w, std::string_view s) { w.str(s); }
   static void encode(wire::Writer& w, TreesArg t);
@@ -90,6 +96,7 @@ class Connection {
   bool owns_buffer_ = true;
   abi::Closure dispatch_;
   Span call_site_;
+  Span mixed_site_;
   TextArena arena_;
 };
 

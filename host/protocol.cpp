@@ -35,6 +35,7 @@ constexpr MethodRow kMethods[] = {
     {Method::TokenStreamConcatStreams,        Group::TokenStream,   8,       8,         13},
     {Method::TokenStreamIntoTrees,            Group::TokenStream,   9,       9,         14},
     {Method::SymbolNormalizeAndValidateIdent, Group::Symbol,        0,       0,         31},
+    {Method::SpanResolvedAt,                  Group::Span,          11,      12,        27},
 };
 // clang-format on
 static_assert(std::size(kMethods) == kMethodCount);
@@ -117,6 +118,9 @@ constexpr std::array<Protocol, kVariantCount> kProtocols = make_protocols();
 // The tags of the methods as the bridge documents them, checked at compile time.
 static_assert(kProtocols[0].tags[10].bytes[0] == 4 && kProtocols[2].tags[10].bytes[0] == 3);
 static_assert(kProtocols[5].tags[0].bytes[0] == 3 && kProtocols[5].tags[0].len == 1);
+static_assert(kProtocols[0].tags[11].bytes[0] == 3 && kProtocols[0].tags[11].bytes[1] == 11 &&
+              kProtocols[2].tags[11].bytes[0] == 2 && kProtocols[2].tags[11].bytes[1] == 12 &&
+              kProtocols[5].tags[11].bytes[0] == 27);
 
 }  // namespace
 

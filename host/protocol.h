@@ -38,8 +38,9 @@ enum class Method : std::uint8_t {
   TokenStreamConcatStreams,
   TokenStreamIntoTrees,
   SymbolNormalizeAndValidateIdent,
+  SpanResolvedAt,
 };
-inline constexpr int kMethodCount = 11;
+inline constexpr int kMethodCount = 12;
 
 struct MethodTag {
   std::uint8_t bytes[2];

@@ -50,6 +50,14 @@ Span Span::call_site() {
   return connection().call_site();
 }
 
+Span Span::mixed_site() {
+  return connection().mixed_site();
+}
+
+Span Span::resolved_at(Span at) const {
+  return Span{connection().call(Method::SpanResolvedAt, SpanArg{*this}, SpanArg{at}).u32()};
+}
+
 // ---- TokenStream -------------------------------------------------------------------------
 
 TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {

@@ -24,6 +24,11 @@ struct Span {
 
   // The call site of the running expansion (the second span of the call message).
   static Span call_site();
+  // The call's mixed-site span (the third): resolves paths like `macro_rules!` hygiene, in
+  // the edition of the macro's crate.
+  static Span mixed_site();
+  // This span's source location with the hygiene (name resolution) of `at`. A round trip.
+  Span resolved_at(Span at) const;
   friend bool operator==(Span, Span) = default;
 };
 

@@ -37,7 +37,8 @@ std::vector<CompileError> read_compile_errors(const Stream& stream, const Source
     }
     std::optional<std::string> message = message_of(t[7]);
     if (!message) return {};
-    errors.push_back(CompileError{*message, sources.info(t[0].span), sources.info(t[7].span)});
+    errors.push_back(CompileError{*message, sources.info(t[0].span), sources.info(t[7].span),
+                                  t[2].span.context, t[7].span.context});
   }
   return errors;
 }

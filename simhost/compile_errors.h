@@ -14,6 +14,11 @@ struct CompileError {
   std::string message;
   SpanInfo first;  // the span of the first token (`:`)
   SpanInfo last;   // the span of the brace group
+  // Hygiene of the path `::core::compile_error` (of `core`, which resolution reads) and of
+  // the brace group. The compiler resolves `::core` in the edition of the context (Root: the
+  // user's crate, so not in edition 2015) and joins the two ends only within one context.
+  SyntaxContext path_context = SyntaxContext::Root;
+  SyntaxContext braces_context = SyntaxContext::Root;
 };
 
 // One entry per invocation; empty when the stream is empty or not exactly that shape (eight

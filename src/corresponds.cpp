@@ -55,7 +55,7 @@ std::vector<TokenTree> generated_attributes(std::string_view native_name, bool w
 }
 
 // rustc refuses a doc alias equal to the item's own name, comparing the alias with the name
-// without `r#`; `#[corresponds(r#foo)] fn r#foo` therefore keeps its alias "r#foo".
+// without `r#`; the native name is compared the same way.
 bool alias_is_item_name(std::string_view native_name, const host::Ident& function_name) {
   return native_name == function_name.name();
 }
@@ -68,7 +68,9 @@ TokenStream corresponds(TokenStream args, TokenStream item) {
   auto function = syntax::parse_function_item(std::move(item));
   if (!function) return error_tokens(function.error());
 
-  const std::string native_name = native->to_string();
+  // The name without `r#`: in the link `r#` would start a URL fragment, and nobody searches
+  // for an alias spelled `r#type`.
+  const std::string_view native_name = native->name();
   std::vector<TokenTree> generated =
       generated_attributes(native_name, !alias_is_item_name(native_name, function->name()));
 

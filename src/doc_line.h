@@ -6,8 +6,8 @@
 
 namespace quarvex {
 
-// "This corresponds to [`N`](BASE/docs/manmaster/man3/N.html)." with N as given (a raw
-// identifier keeps its `r#`).
+// "This corresponds to [`N`](BASE/docs/manmaster/man3/N.html)." with N as given (the
+// caller passes a raw identifier's name without its `r#`).
 std::string doc_line(std::string_view native_name);
 
 }  // namespace quarvex

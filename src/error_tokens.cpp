@@ -22,9 +22,15 @@ Punct punct_at(char ch, Spacing spacing, Span span) {
 }
 
 // `::core::compile_error!{"message"}`: the path and `!` at the first span, the braces and
-// the message at the last, so the compiler underlines the whole range.
+// the message at the last, so the compiler underlines the whole range. Every token keeps its
+// source location but takes the macro's hygiene (mixed site): with the user's, `::core` names
+// the crate root in an edition 2015 crate and the message is lost. The braces take it too,
+// since the compiler joins the two ends into one range only within one hygiene context.
 void append_invocation(std::vector<TokenTree>& out, const syntax::ErrorEntry& entry) {
-  auto [first, last] = entry.spans();
+  auto [source_first, source_last] = entry.spans();
+  const Span mixed_site = Span::mixed_site();
+  const Span first = source_first.resolved_at(mixed_site);
+  const Span last = source_last == source_first ? first : source_last.resolved_at(mixed_site);
   out.emplace_back(punct_at(':', Spacing::Joint, first));
   out.emplace_back(punct_at(':', Spacing::Alone, first));
   out.emplace_back(Ident("core", first));

@@ -43,6 +43,7 @@ abi::Buffer new_own_buffer() {
 
 struct CallMessage {
   Span call_site;
+  Span mixed_site;
   std::uint32_t args = 0;
   std::uint32_t item = 0;
 };
@@ -51,8 +52,9 @@ struct CallMessage {
 CallMessage read_call_message(const abi::Buffer& input) {
   host::wire::Reader r(input.data, input.len);
   r.u32();
-  CallMessage message{Span{r.u32()}, 0, 0};
-  r.u32();
+  CallMessage message;
+  message.call_site = Span{r.u32()};
+  message.mixed_site = Span{r.u32()};
   message.args = r.u32();
   message.item = r.u32();
   if (!r.at_end()) panic("unexpected bytes after the call message");
@@ -82,7 +84,7 @@ abi::Buffer serve(host::Variant variant, abi::BridgeConfig config, AttributeMacr
     throw;
   }
   Connection connection(host::protocol_for(variant), config.input, config.dispatch,
-                        message.call_site);
+                        message.call_site, message.mixed_site);
   std::uint32_t result = 0;
   {
     host::CurrentConnection current(connection);

@@ -2,6 +2,7 @@
 // a right operand of higher precedence; prefix operators, postfix operators and `else if`
 // chains are loops too.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "syntax/grammar.h"
@@ -187,17 +188,77 @@ Status parse_call_arguments(Input& in) {
   return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
 }
 
-// `x.0.1`: a float literal after a dot stands for two tuple indices.
+// Digits followed by an exponent (`1e0`, `5E-3`), which no integer literal has.
+bool reads_as_float(std::string_view part) {
+  std::size_t i = part.find_first_not_of("0123456789_");
+  if (i == 0 || i == std::string_view::npos || (part[i] != 'e' && part[i] != 'E')) return false;
+  ++i;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
+  return i < part.size() && ((part[i] >= '0' && part[i] <= '9') || part[i] == '_');
+}
+
+// Whether the digits of an integer literal (`0x`, `0o`, `0b` prefixes and `_` allowed) give a
+// value above what a tuple index holds (u32).
+bool exceeds_index(std::string_view digits) {
+  unsigned base = 10;
+  if (digits.size() > 2 && digits[0] == '0' &&
+      (digits[1] == 'x' || digits[1] == 'o' || digits[1] == 'b')) {
+    base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : 2;
+    digits.remove_prefix(2);
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c == '_') continue;
+    unsigned d = c >= 'a'   ? unsigned(c - 'a' + 10)
+                 : c >= 'A' ? unsigned(c - 'A' + 10)
+                            : unsigned(c - '0');
+    value = value * base + d;
+    if (value > 0xFFFFFFFFu) return true;
+  }
+  return false;
+}
+
+// The message for a tuple index written as `text` (a `-` first when negative), as the crate's
+// integer reading gives it; none when it is a valid index.
+std::optional<MessageKind> index_error(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  if (reads_as_float(digits)) return MessageKind::ExpectedIntegerLiteral;
+  if (digits.empty() || digits.find_first_not_of("0123456789_") != std::string_view::npos) {
+    return MessageKind::ExpectedUnsuffixedInteger;
+  }
+  if (negative) return MessageKind::InvalidDigit;
+  if (exceeds_index(digits)) return MessageKind::NumberTooLarge;
+  return std::nullopt;
+}
+
+// `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
+// dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
+// the first part.
 Parsed<bool> parse_multi_index(Input& in) {
-  auto lit = in.cursor().literal();
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {
+    minus = p->first.span();
+    at = p->second;
+  }
+  auto lit = at.literal();
   if (!lit || lit->first.kind() != host::LitKind::Float) return false;
   const host::Literal& f = lit->first;
-  std::string_view digits = f.symbol();
-  bool trailing_dot = !digits.empty() && digits.back() == '.';
-  if (trailing_dot) digits.remove_suffix(1);
-  bool valid = !f.has_suffix() && !digits.empty();
-  for (char c : digits) valid = valid && (c == '.' || (c >= '0' && c <= '9'));
-  if (!valid) return ParseError(f.span(), MessageKind::ExpectedUnsuffixedInteger);
+  std::string repr = minus ? "-" : "";
+  repr.append(f.symbol());
+  repr.append(f.suffix());
+  bool trailing_dot = repr.back() == '.';
+  if (trailing_dot) repr.pop_back();
+  std::string_view rest = repr;
+  for (;;) {
+    std::string_view part = rest.substr(0, rest.find('.'));
+    if (auto message = index_error(part)) {
+      return ParseError(minus ? *minus : f.span(), *message);
+    }
+    if (part.size() == rest.size()) break;
+    rest.remove_prefix(part.size() + 1);
+  }
   in.advance(lit->second);
   return !trailing_dot;
 }
@@ -511,10 +572,16 @@ Status parse_let(Input& in, bool allow_struct) {
   return ok();
 }
 
+// A `for` whose `<` starts generic parameters, as a closure's binder `for<'a> |x| ..`.
+bool peek_closure_binder(const Input& in) {
+  if (!peek(in, keyword("for"))) return false;
+  Input after = in.fork();
+  after.advance(*after.cursor().skip());
+  return choose_generics_over_qpath(after);
+}
+
 bool peek_closure_start(const Input& in) {
-  return peek(in, punct("|")) || peek(in, keyword("move")) ||
-         (peek(in, keyword("for")) && peek2(in, punct("<")) &&
-          (peek3(in, kLifetime) || peek3(in, punct(">")))) ||
+  return peek(in, punct("|")) || peek(in, keyword("move")) || peek_closure_binder(in) ||
          (peek(in, keyword("const")) && !peek2(in, kBrace)) || peek(in, keyword("static")) ||
          (peek(in, keyword("async")) && (peek2(in, punct("|")) || peek2(in, keyword("move"))));
 }
@@ -551,6 +618,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+    // `builtin # name(..)`: the name is an identifier, no keyword.
     QUARVEX_TRY(parse_any_ident(in));
     QUARVEX_TRY(parse_punct(in, "#"));
     QUARVEX_TRY(parse_ident(in));
@@ -580,11 +648,8 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   if (peek(in, keyword("return")) || peek(in, keyword("become")) || peek(in, keyword("yield"))) {
     bool become = peek(in, keyword("become"));
     QUARVEX_TRY(parse_any_ident(in));
-    if (become) {
-      QUARVEX_TRY(parse_expr(in));
-    } else if (can_begin_expr(in)) {
-      QUARVEX_TRY(parse_expr(in, allow_struct));
-    }
+    // The operand is a whole expression, struct literals included, even in a condition.
+    if (become || can_begin_expr(in)) QUARVEX_TRY(parse_expr(in));
     return shape(Kind::Other);
   }
   if (peek(in, kBracket)) {
@@ -664,10 +729,20 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
     }
     prefixed = true;
   }
+  std::optional<RangeLimits> attributed_range;
+  if (attrs && peek(in, punct(".."))) {
+    Input ahead = in.fork();
+    if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
+  }
   auto atom = parse_atom(in, allow_struct);
   if (!atom) return atom;
   auto e = parse_postfix(in, *atom);
   if (!e) return e;
+  // `#[a] ..x` would give the attribute to the range's start, which is missing.
+  if (attributed_range && e->kind == Kind::Range) {
+    return ParseError(attributed_range->first, attributed_range->last,
+                      MessageKind::AttributesOnDotDotRange);
+  }
   if (prefixed) return shape(Kind::Other);
   e->has_attributes = e->has_attributes || attrs;
   return e;
@@ -676,8 +751,10 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
 }  // namespace
 
 bool can_begin_expr(const Input& in) {
-  return peek(in, kAnyIdent) || peek(in, kParen) || peek(in, kBracket) || peek(in, kBrace) ||
-         peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
+  // `as` begins none: `return as T` casts the `return`.
+  return (peek(in, kAnyIdent) && !peek(in, keyword("as"))) || peek(in, kParen) ||
+         peek(in, kBracket) || peek(in, kBrace) || peek(in, kLiteral) ||
+         (peek(in, punct("!")) && !peek(in, punct("!="))) ||
          (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
          (peek(in, punct("*")) && !peek(in, punct("*="))) ||
          (peek(in, punct("|")) && !peek(in, punct("|="))) ||
@@ -692,11 +769,24 @@ Parsed<bool> parse_member(Input& in) {
     QUARVEX_TRY(parse_ident(in));
     return true;
   }
-  if (peek(in, kLitInt)) {
-    auto lit = in.cursor().literal();
-    if (lit->first.has_suffix()) {
-      return ParseError(lit->first.span(), MessageKind::ExpectedUnsuffixedInteger);
+  // An integer literal, also a negative one (`-1`), read as a u32 index.
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-') {
+    minus = p->first.span();
+    at = p->second;
+  }
+  if (auto lit = at.literal(); lit && lit->first.kind() == host::LitKind::Integer) {
+    const host::Literal& i = lit->first;
+    std::optional<MessageKind> message;
+    if (i.has_suffix()) {
+      message = MessageKind::ExpectedUnsuffixedInteger;
+    } else if (minus) {
+      message = MessageKind::InvalidDigit;
+    } else if (exceeds_index(i.symbol())) {
+      message = MessageKind::NumberTooLarge;
     }
+    if (message) return ParseError(minus ? *minus : i.span(), *message);
     in.advance(lit->second);
     return false;
   }
@@ -736,8 +826,7 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   } else if (peek(in, keyword("while"))) {
     QUARVEX_TRY(parse_while(in));
     e = shape(Kind::While);
-  } else if (peek(in, keyword("for")) &&
-             !(peek2(in, punct("<")) && (peek3(in, kLifetime) || peek3(in, punct(">"))))) {
+  } else if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
     QUARVEX_TRY(parse_for(in));
     e = shape(Kind::ForLoop);
   } else if (peek(in, keyword("loop"))) {

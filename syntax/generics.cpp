@@ -53,6 +53,17 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
 
 }  // namespace
 
+// `<` `>`, `<` `#`, `<` `const`, or `<` (Lifetime | IDENTIFIER) followed by `>` `,` `:` `=`:
+// only generics begin so.
+bool choose_generics_over_qpath(const Input& in) {
+  return peek(in, punct("<")) &&
+         (peek2(in, punct(">")) || peek2(in, punct("#")) ||
+          ((peek2(in, kIdent) || peek2(in, kLifetime)) &&
+           (peek3(in, punct(">")) || peek3(in, punct(",")) ||
+            (peek3(in, punct(":")) && !peek3(in, punct("::"))) || peek3(in, punct("=")))) ||
+          peek2(in, keyword("const")));
+}
+
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
@@ -127,10 +138,13 @@ Status parse_const_param(Input& in) {
   return ok();
 }
 
-// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?
+// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?   (no `where<..>`)
 Status try_where_clause(Input& in) {
   if (!peek(in, keyword("where"))) return ok();
   QUARVEX_TRY(parse_keyword(in, "where"));
+  if (choose_generics_over_qpath(in)) {
+    return in.error(MessageKind::WhereGenericParamsReserved);
+  }
   for (;;) {
     if (at_where_clause_end(in, false)) break;
     QUARVEX_TRY(parse_where_predicate(in));
@@ -181,7 +195,7 @@ Status try_bound_lifetimes(Input& in, bool* present) {
   return ok();
 }
 
-// TypeParamBound : Lifetime | TraitBound | UseBound
+// TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
 Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture, bool allow_const) {
   if (peek(in, kLifetime)) {
     auto lifetime = parse_lifetime(in);
@@ -197,26 +211,16 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
     }
     return BoundShape{Bound::PreciseCapture, *end};
   }
-  bool tilde_const = false;
-  auto bound = [&](Input& from) -> Status {
-    if (peek(from, punct("~")) && peek2(from, keyword("const"))) {
-      auto tilde = parse_punct(from, "~");
-      if (!tilde) return std::move(tilde).error();
-      auto konst = parse_keyword(from, "const");
-      if (!konst) return std::move(konst).error();
-      if (!allow_const) return ParseError(*tilde, *konst, MessageKind::TildeConstNotAllowed);
-      tilde_const = true;
-    }
-    return parse_trait_bound(from, allow_const);
-  };
+  bool is_const = false;
   if (peek(in, kParen)) {
     auto content = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!content) return std::move(content).error();
-    QUARVEX_TRY(bound(*content));
+    QUARVEX_TRY(parse_trait_bound(*content, allow_const, &is_const));
   } else {
-    QUARVEX_TRY(bound(in));
+    QUARVEX_TRY(parse_trait_bound(in, allow_const, &is_const));
   }
-  return BoundShape{tilde_const ? Bound::Verbatim : Bound::Trait, {}};
+  // A const bound is kept as written, not as a trait bound.
+  return BoundShape{is_const ? Bound::Verbatim : Bound::Trait, {}};
 }
 
 // TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?
@@ -237,18 +241,35 @@ Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_ca
     QUARVEX_TRY(parse_punct(in, "+"));
     list.trailing_plus = true;
     if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-          peek(in, kLifetime) || peek(in, kParen) || peek(in, punct("~")))) {
+          peek(in, kLifetime) || peek(in, kParen) ||
+          (allow_const && (peek(in, kBracket) || peek(in, keyword("const")))))) {
       break;
     }
   }
   return list;
 }
 
-Status parse_trait_bound(Input& in, bool /*allow_tilde_const*/) {
+// TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath
+//              ParenthesizedArgs?
+Status parse_trait_bound(Input& in, bool allow_const, bool* is_const) {
   bool lifetimes = false;
   QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
+  bool conditionally_const = peek(in, kBracket);
+  bool unconditionally_const = !conditionally_const && peek(in, keyword("const"));
+  if (conditionally_const) {
+    host::Span brackets = in.cursor().span();
+    auto content = parse_delimited(in, host::Delimiter::Bracket);
+    if (!content) return std::move(content).error();
+    QUARVEX_TRY(parse_keyword(*content, "const"));
+    if (!allow_const) return ParseError(brackets, MessageKind::BracketedConstNotAllowed);
+  } else if (unconditionally_const) {
+    auto konst = parse_keyword(in, "const");
+    if (!konst) return std::move(konst).error();
+    if (!allow_const) return ParseError(*konst, MessageKind::ConstNotAllowed);
+  }
+  host::Span question = in.span();
   bool maybe = try_punct(in, "?");
-  if (!lifetimes && maybe) QUARVEX_TRY(try_bound_lifetimes(in));
+  if (!lifetimes && maybe) QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
   auto path = parse_path(in, false);
   if (!path) return std::move(path).error();
   if (path->last_args == Args::None &&
@@ -256,6 +277,10 @@ Status parse_trait_bound(Input& in, bool /*allow_tilde_const*/) {
     (void)try_punct(in, "::");
     QUARVEX_TRY(parse_parenthesized_arguments(in));
   }
+  if (lifetimes && maybe) {
+    return ParseError(question, MessageKind::BinderWithMaybe);
+  }
+  if (is_const != nullptr) *is_const = conditionally_const || unconditionally_const;
   return ok();
 }
 

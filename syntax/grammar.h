@@ -43,11 +43,14 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style);
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);
 Status parse_const_argument(Input& in);
-// Gives whether an associated item may follow (no return type, or a parenthesised one).
-Parsed<bool> parse_parenthesized_arguments(Input& in);
+// `(` TypeList? `)` (`->` TypeNoBounds)?, as in `Fn(u8) -> u8`
+Status parse_parenthesized_arguments(Input& in);
 
 // ---- generics.cpp
 Status try_generic_params(Input& in);
+// Whether a `<` at the position starts generic parameters rather than a qualified path
+// (`impl <T> ::X` is taken as generics; after `impl` and a closure's `for`).
+bool choose_generics_over_qpath(const Input& in);
 Status parse_generic_param(Input& in);
 Status parse_lifetime_param(Input& in);
 Status parse_type_param(Input& in);
@@ -71,8 +74,9 @@ struct BoundList {
 };
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const);
-// TraitBound : `?`? ForLifetimes? TypePath, optionally after `~const`.
-Status parse_trait_bound(Input& in, bool allow_tilde_const);
+// TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath;
+// `is_const` tells whether it was written with a const modifier.
+Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
 
 // ---- types.cpp
 struct TypeShape {

@@ -10,17 +10,17 @@ namespace quarvex::syntax {
 
 namespace {
 
-// SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); gives the span of `self`.
-Parsed<host::Span> parse_receiver(Input& in) {
-  bool reference = peek(in, punct("&"));
-  if (reference) {
+// The start of a SelfParam: `&` Lifetime? `mut`? `self`, or `mut`? `self`, not followed by
+// `::` (then it is the path of a pattern); gives the span of `self`.
+Parsed<host::Span> parse_receiver_begin(Input& in) {
+  if (peek(in, punct("&"))) {
     QUARVEX_TRY(parse_punct(in, "&"));
     if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   }
   (void)try_keyword(in, "mut");
   auto self = parse_keyword(in, "self");
   if (!self) return self;
-  if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
+  if (peek(in, punct("::"))) return in.error(Message(MessageKind::ExpectedPunct, ":"));
   return self;
 }
 
@@ -31,9 +31,13 @@ struct Param {
 
 // FunctionParam : OuterAttribute* ( FunctionParamPattern | `...` | Type ), or a receiver.
 Parsed<Param> parse_param(Input& in) {
+  // SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); once its start reads, the rest
+  // (a typed self's `:` Type) must follow.
   Input ahead = in.fork();
-  if (auto self = parse_receiver(ahead)) {
+  bool reference = peek(in, punct("&"));
+  if (auto self = parse_receiver_begin(ahead)) {
     in.advance_to(ahead);
+    if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
     return Param{Param::Kind::Receiver, *self};
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.

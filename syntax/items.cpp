@@ -457,12 +457,7 @@ Status parse_implementation(Input& in) {
   (void)try_keyword(in, "unsafe");
   QUARVEX_TRY(parse_keyword(in, "impl"));
   // `impl <T> ...` starts generics only where they cannot be a qualified type `<T as Tr>`.
-  bool has_generics = peek(in, punct("<")) && (peek2(in, punct(">")) || peek2(in, punct("#")) ||
-                                               ((peek2(in, kIdent) || peek2(in, kLifetime)) &&
-                                                (peek3(in, punct(":")) || peek3(in, punct(",")) ||
-                                                 peek3(in, punct(">")) || peek3(in, punct("=")))) ||
-                                               peek2(in, keyword("const")));
-  if (has_generics) QUARVEX_TRY(try_generic_params(in));
+  if (choose_generics_over_qpath(in)) QUARVEX_TRY(try_generic_params(in));
   if (peek(in, keyword("const")) || (peek(in, punct("?")) && peek2(in, keyword("const")))) {
     (void)try_punct(in, "?");
     QUARVEX_TRY(parse_keyword(in, "const"));

@@ -131,7 +131,8 @@ Status parse_generic_argument(Input& in) {
     QUARVEX_TRY(parse_type(in));
     return ok();
   }
-  if (peek(in, punct(":")) && !peek(in, punct("::"))) {
+  // Also the first `:` of a `::` that the type left, as in `a::()`.
+  if (peek(in, punct(":"))) {
     QUARVEX_TRY(parse_punct(in, ":"));
     for (;;) {
       if (peek(in, punct(",")) || peek(in, punct(">"))) break;
@@ -158,13 +159,13 @@ Status parse_const_argument(Input& in) {
 }
 
 // `(` TypeList? `)` (`->` TypeNoBounds)?, as in `Fn(u8) -> u8`
-Parsed<bool> parse_parenthesized_arguments(Input& in) {
+Status parse_parenthesized_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   QUARVEX_TRY(parse_terminated(*content, parse_type));
   auto output = try_return_type(in, false);
   if (!output) return std::move(output).error();
-  return !output->has_value() || (*output)->kind == TypeShape::Kind::Paren;
+  return ok();
 }
 
 }  // namespace quarvex::syntax

@@ -58,22 +58,6 @@ Parsed<TypeShape> parse_plus_bounds(Input& in) {
   return trait_object(false, bounds, false);
 }
 
-// TypePath : with `Fn(A) -> B` style arguments on its last segment.
-Parsed<PathShape> parse_type_path(Input& in) {
-  auto path = parse_qualified_path(in, false);
-  if (!path) return path;
-  while (path->last_args == Args::None &&
-         (peek(in, kParen) || (peek(in, punct("::")) && peek3(in, kParen)))) {
-    (void)try_punct(in, "::");
-    auto associated = parse_parenthesized_arguments(in);
-    if (!associated) return std::move(associated).error();
-    path->last_args = Args::Parenthesized;
-    path->mod_style = false;
-    if (*associated) QUARVEX_TRY(parse_path_rest(in, *path, false));
-  }
-  return path;
-}
-
 // The bounds of a trait object; at least one of them must be a trait.
 Parsed<BoundList> parse_object_bounds(Input& in, host::Span dyn_span, bool allow_plus) {
   auto bounds = parse_bounds(in, allow_plus, false, false);
@@ -169,6 +153,32 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   return t;
 }
 
+// MaybeNamedParam : ( (IDENTIFIER | `_`) `:` )? Type; as the first parameter also `self`,
+// `mut self` and `self: Type` (refused later by the compiler, not here).
+Status parse_bare_fn_param(Input& args, bool allow_self) {
+  bool mut_self = allow_self && peek(args, keyword("mut")) && peek2(args, keyword("self"));
+  if (mut_self) QUARVEX_TRY(parse_keyword(args, "mut"));
+  bool named_self =
+      allow_self && !peek(args, kIdent) && !peek(args, keyword("_")) && peek(args, keyword("self"));
+  bool named = (peek(args, kIdent) || peek(args, keyword("_")) || named_self) &&
+               peek2(args, punct(":")) && !peek2(args, punct("::"));
+  if (named) {
+    QUARVEX_TRY(parse_any_ident(args));
+    QUARVEX_TRY(parse_punct(args, ":"));
+  } else {
+    named_self = false;
+  }
+  if (allow_self && !named_self && peek(args, keyword("mut")) && peek2(args, keyword("self"))) {
+    QUARVEX_TRY(parse_keyword(args, "mut"));
+    QUARVEX_TRY(parse_keyword(args, "self"));
+  } else if (mut_self && !named) {
+    QUARVEX_TRY(parse_keyword(args, "self"));
+  } else {
+    QUARVEX_TRY(parse_type(args));
+  }
+  return ok();
+}
+
 // BareFunctionType : ForLifetimes? FunctionTypeQualifiers `fn` `(` FunctionParams? `)`
 //                    BareFunctionReturnType?
 Status parse_bare_fn(Input& in) {
@@ -194,17 +204,7 @@ Status parse_bare_fn(Input& in) {
       (void)try_punct(args, ",");
       break;
     }
-    // MaybeNamedParam : (IDENTIFIER | `_`) `:` Type | Type
-    if ((peek(args, kIdent) || peek(args, keyword("_")) || peek(args, keyword("self"))) &&
-        peek2(args, punct(":")) && !peek2(args, punct("::"))) {
-      QUARVEX_TRY(parse_any_ident(args));
-      QUARVEX_TRY(parse_punct(args, ":"));
-      QUARVEX_TRY(parse_type(args));
-    } else if (first && peek(args, keyword("self"))) {
-      QUARVEX_TRY(parse_keyword(args, "self"));
-    } else {
-      QUARVEX_TRY(parse_type(args));
-    }
+    QUARVEX_TRY(parse_bare_fn_param(args, first));
     first = false;
     empty_or_trailing = false;
     if (args.is_empty()) break;
@@ -225,6 +225,17 @@ Status parse_array_or_slice(Input& in) {
     QUARVEX_TRY(parse_punct(inner, ";"));
     QUARVEX_TRY(parse_expr(inner));
   }
+  return ok();
+}
+
+// `builtin` `#` IDENTIFIER `(` TokenTree* `)`, a type the compiler builds in
+Status parse_builtin_type(Input& in) {
+  QUARVEX_TRY(parse_any_ident(in));
+  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_ident(in));
+  auto args = parse_delimited(in, host::Delimiter::Parenthesis);
+  if (!args) return std::move(args).error();
+  while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
   return ok();
 }
 
@@ -267,7 +278,8 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 // A type that starts with a path: a path type, a macro invocation, or the first bound of a
 // trait object.
 Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow_plus) {
-  auto path = parse_type_path(in);
+  // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
+  auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
   if (path->qself) return path_type(*path);
   if (peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
@@ -314,6 +326,10 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   if (look.peek(kParen)) return parse_paren_or_tuple(in, allow_plus);
   if (look.peek(keyword("fn")) || look.peek(keyword("unsafe")) || look.peek(keyword("extern"))) {
     QUARVEX_TRY(parse_bare_fn(in));
+    return other();
+  }
+  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+    QUARVEX_TRY(parse_builtin_type(in));
     return other();
   }
   if (look.peek(kIdent) || peek(in, keyword("super")) || peek(in, keyword("self")) ||

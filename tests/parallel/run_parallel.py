@@ -106,7 +106,8 @@ def check_valid(rustc, plugin, work, log):
         raise Failure(f"expanding {source} printed diagnostics:\n{stderr[-4000:]}")
     # Identical outputs prove nothing if none of them expanded: every function has its alias.
     found = collections.Counter(ALIAS.findall(expanded))
-    expected = collections.Counter(names)
+    # The alias of a raw identifier is its name without `r#`.
+    expected = collections.Counter(name.removeprefix("r#") for name in names)
     if found != expected:
         missing = dict(list((expected - found).items())[:10])
         extra = dict(list((found - expected).items())[:10])

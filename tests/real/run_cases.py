@@ -9,7 +9,10 @@ Groups:
            of NAME.expanded.rs (the same crate with the attributes written out); NAME.rs also
            compiles without errors.
   errors   each cases/errors/NAME.rs fails with exactly one error, whose message and primary
-           span start are given on its first line: `// error LINE:COL: MESSAGE`.
+           span (its start, or start and end) are given on its first line:
+           `// error LINE:COL: MESSAGE` or `// error LINE:COL-LINE:COL: MESSAGE`.
+  editions the same cases in editions 2015, 2018, 2021 and 2024: the same one error, with the
+           same message and spans, in every edition.
   program  the example crate compiles, and its demo program prints cases/program/xq.stdout.
   docs     rustdoc renders the example crate with the manual-page links and the aliases in
            its search index.
@@ -49,8 +52,8 @@ class Compiler:
         self.base_url = args.docs_base_url
         self.plugin_dir = os.path.dirname(self.plugin)
 
-    def common(self):
-        return ["--edition", "2021", "--extern", f"quarvex_macros={self.plugin}",
+    def common(self, edition="2021"):
+        return ["--edition", edition, "--extern", f"quarvex_macros={self.plugin}",
                 "-L", f"dependency={self.plugin_dir}"]
 
     def expand(self, source):
@@ -60,9 +63,9 @@ class Compiler:
             raise Failure(f"expanding {source} failed:\n{result.stderr}")
         return result.stdout
 
-    def check(self, source, out_dir, extra=()):
+    def check(self, source, out_dir, extra=(), edition="2021"):
         """Compiles a library to metadata only; returns the completed process."""
-        return run([self.rustc, *self.common(), "--crate-type", "lib", "--crate-name", "case",
+        return run([self.rustc, *self.common(edition), "--crate-type", "lib", "--crate-name", "case",
                     "--emit=metadata", "--out-dir", out_dir, *extra, source])
 
 
@@ -111,19 +114,28 @@ def expand_case(compiler, name):
     return problems
 
 
-def errors_case(compiler, name):
-    source = os.path.join(CASES, "errors", name + ".rs")
+HEADER = re.compile(r"^// error (\d+):(\d+)(?:-(\d+):(\d+))?: (.*)$")
+USE_LINE = "use quarvex_macros::corresponds;"
+# Edition 2015 knows no extern prelude in paths; the same number of lines keeps every span.
+USE_LINE_2015 = "#[macro_use] extern crate quarvex_macros;"
+
+
+def error_header(source):
+    """(message, (line, column) of the start, (line, column) of the end or None)."""
     with open(source) as f:
         header = f.readline()
-    m = re.match(r"^// error (\d+):(\d+): (.*)$", header.rstrip("\n"))
+    m = HEADER.match(header.rstrip("\n"))
     if not m:
-        raise Failure(f"{source}: first line must be `// error LINE:COL: MESSAGE`")
-    line, column, message = int(m.group(1)), int(m.group(2)), m.group(3)
-    work = os.path.join(compiler.work, name)
-    os.makedirs(work, exist_ok=True)
-    result = compiler.check(source, work, ["--error-format=json"])
+        raise Failure(f"{source}: first line must be `// error LINE:COL[-LINE:COL]: MESSAGE`")
+    end = (int(m.group(3)), int(m.group(4))) if m.group(3) else None
+    return m.group(5), (int(m.group(1)), int(m.group(2))), end
+
+
+def only_error(compiler, source, out_dir, edition="2021"):
+    """The one error diagnostic of compiling `source`, or a list of problems."""
+    result = compiler.check(source, out_dir, ["--error-format=json"], edition)
     if result.returncode == 0:
-        return ["compiled, but should have failed"]
+        return None, ["compiled, but should have failed"]
     errors = []
     for text in result.stderr.splitlines():
         try:
@@ -135,15 +147,68 @@ def errors_case(compiler, name):
             errors.append(diagnostic)
     if len(errors) != 1:
         summary = "\n".join(d.get("rendered") or d["message"] for d in errors)
-        return [f"expected exactly one error, got {len(errors)}:\n{summary}"]
-    error = errors[0]
+        return None, [f"expected exactly one error, got {len(errors)}:\n{summary}"]
+    return errors[0], []
+
+
+def primary_range(error):
+    primary = [s for s in error["spans"] if s["is_primary"]]
+    if not primary:
+        return None, None
+    return ((primary[0]["line_start"], primary[0]["column_start"]),
+            (primary[0]["line_end"], primary[0]["column_end"]))
+
+
+def header_problems(error, message, start, end):
     problems = []
     if error["message"] != message:
         problems.append(f"message {error['message']!r}, expected {message!r}")
-    primary = [s for s in error["spans"] if s["is_primary"]]
-    where = (primary[0]["line_start"], primary[0]["column_start"]) if primary else None
-    if where != (line, column):
-        problems.append(f"reported at {where}, expected {(line, column)}:\n{error.get('rendered')}")
+    where, until = primary_range(error)
+    if where != start or (end is not None and until != end):
+        expected = f"{start}-{end}" if end else f"{start}"
+        problems.append(f"reported at {where}-{until}, expected {expected}:\n"
+                        f"{error.get('rendered')}")
+    return problems
+
+
+def errors_case(compiler, name):
+    source = os.path.join(CASES, "errors", name + ".rs")
+    message, start, end = error_header(source)
+    work = os.path.join(compiler.work, name)
+    os.makedirs(work, exist_ok=True)
+    error, problems = only_error(compiler, source, work)
+    return problems or header_problems(error, message, start, end)
+
+
+EDITIONS = ("2015", "2018", "2021", "2024")
+
+
+def editions_case(compiler, name):
+    """The case's error in every edition: the same message and the same spans."""
+    source = os.path.join(CASES, "errors", name + ".rs")
+    message, start, end = error_header(source)
+    with open(source) as f:
+        text = f.read()
+    if USE_LINE not in text:
+        raise Failure(f"{source} lacks the line {USE_LINE}")
+    problems = []
+    seen = {}
+    for edition in EDITIONS:
+        work = os.path.join(compiler.work, name, edition)
+        os.makedirs(work, exist_ok=True)
+        edition_source = os.path.join(work, name + ".rs")
+        with open(edition_source, "w") as f:
+            f.write(text.replace(USE_LINE, USE_LINE_2015) if edition == "2015" else text)
+        error, failed = only_error(compiler, edition_source, work, edition)
+        if failed:
+            problems += [f"edition {edition}: {p}" for p in failed]
+            continue
+        problems += [f"edition {edition}: {p}" for p in header_problems(error, message, start, end)]
+        seen[edition] = (error["message"], tuple(sorted(
+            (s["line_start"], s["column_start"], s["line_end"], s["column_end"], s["is_primary"])
+            for s in error["spans"])))
+    if len(set(seen.values())) > 1:
+        problems.append("message or spans differ between editions: " + repr(seen))
     return problems
 
 
@@ -193,6 +258,10 @@ def group_errors(compiler):
     run_cases(compiler, "errors", errors_case)
 
 
+def group_editions(compiler):
+    run_cases(compiler, "errors", editions_case)
+
+
 def group_program(compiler):
     out = build_example(compiler)
     result = run([os.path.join(out, "xq-demo")])
@@ -205,50 +274,80 @@ def group_program(compiler):
     print("ok   program/xq-demo")
 
 
-def group_docs(compiler):
-    if not compiler.rustdoc:
-        raise Skip(f"no rustdoc next to {compiler.rustc}")
-    doc = os.path.join(compiler.work, "doc")
+def render_docs(compiler, crate, source):
+    """Runs rustdoc on one crate; returns its output folder."""
+    doc = os.path.join(compiler.work, "doc-" + crate)
     shutil.rmtree(doc, ignore_errors=True)
-    result = run([compiler.rustdoc, *compiler.common(), "--crate-name", "xq", "-o", doc,
-                  os.path.join(EXAMPLE, "lib.rs")])
+    result = run([compiler.rustdoc, *compiler.common(), "--crate-name", crate, "-o", doc,
+                  source])
     if result.returncode != 0:
-        raise Failure(f"rustdoc failed:\n{result.stderr}")
+        raise Failure(f"rustdoc failed on {source}:\n{result.stderr}")
+    return doc
 
+
+def search_index(doc):
+    """The search index's text without the descriptions (which mention the C names too) and
+    without the root file of newer formats (whose keys include the word `type`)."""
+    index = ""
+    for root, _dirs, files in os.walk(doc):
+        for f in files:
+            rel = os.path.relpath(os.path.join(root, f), doc)
+            if ("search" in rel and "desc" not in rel and not rel.startswith("static.files")
+                    and f != "root.js"):
+                with open(os.path.join(root, f), encoding="utf-8", errors="replace") as fh:
+                    index += fh.read()
+    return index
+
+
+def docs_problems(compiler, doc, crate, links, aliases, absent=()):
     def page(name):
-        with open(os.path.join(doc, "xq", name), encoding="utf-8") as f:
+        with open(os.path.join(doc, crate, name), encoding="utf-8") as f:
             return f.read()
 
     def link(native):
         return rendered_doc_line(native, compiler.base_url)
 
     problems = []
-    for where, native in (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),
-                          ("struct.Text.html", "atoi"), ("struct.Text.html", "toupper")):
+    for where, native in links:
         if link(native) not in page(where):
-            problems.append(f"{where} has no manual-page link for {native}")
-    # The aliases are C names that no item of the crate carries (`toupper` would match the
-    # normalised name of `to_upper`). Descriptions mention them too, so they are left out.
-    index = ""
-    for root, _dirs, files in os.walk(doc):
-        for f in files:
-            rel = os.path.relpath(os.path.join(root, f), doc)
-            if "search" in rel and "desc" not in rel and not rel.startswith("static.files"):
-                with open(os.path.join(root, f), encoding="utf-8", errors="replace") as fh:
-                    index += fh.read()
+            problems.append(f"{crate}/{where} has no manual-page link for {native}")
+    index = search_index(doc)
     if not index:
-        problems.append("rustdoc wrote no search index")
-    for alias in ("getpid", "atoi", "labs", "strlen"):
+        problems.append(f"rustdoc wrote no search index for {crate}")
+    for alias in aliases:
         # Newer index formats pack names with length prefixes, so no word boundaries.
         if alias not in index:
-            problems.append(f"the search index lacks the alias {alias}")
+            problems.append(f"the search index of {crate} lacks the alias {alias}")
+    for text in absent:
+        if text in index:
+            problems.append(f"the search index of {crate} holds {text}")
+    return problems
+
+
+def group_docs(compiler):
+    if not compiler.rustdoc:
+        raise Skip(f"no rustdoc next to {compiler.rustc}")
+    doc = render_docs(compiler, "xq", os.path.join(EXAMPLE, "lib.rs"))
+    # The aliases are C names that no item of the crate carries (`toupper` would match the
+    # normalised name of `to_upper`).
+    problems = docs_problems(
+        compiler, doc, "xq",
+        (("fn.length.html", "strlen"), ("fn.process_id.html", "getpid"),
+         ("struct.Text.html", "atoi"), ("struct.Text.html", "toupper")),
+        ("getpid", "atoi", "labs", "strlen"))
+    # A raw native name links to its page and is indexed without `r#`.
+    raw = render_docs(compiler, "raw_identifier",
+                      os.path.join(CASES, "docs", "raw_identifier.rs"))
+    problems += docs_problems(compiler, raw, "raw_identifier", (("fn.kind.html", "type"),),
+                              ("type",), ("r#type",))
     if problems:
         raise Failure("\n".join(problems))
-    print(f"ok   docs ({os.path.join(doc, 'xq', 'index.html')})")
+    print(f"ok   docs ({os.path.join(doc, 'xq', 'index.html')}, "
+          f"{os.path.join(raw, 'raw_identifier', 'fn.kind.html')})")
 
 
-GROUPS = {"expand": group_expand, "errors": group_errors, "program": group_program,
-          "docs": group_docs}
+GROUPS = {"expand": group_expand, "errors": group_errors, "editions": group_editions,
+          "program": group_program, "docs": group_docs}
 
 
 def main():

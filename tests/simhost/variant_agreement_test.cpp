@@ -32,6 +32,7 @@ constexpr Pair kPairs[] = {
     {host::Method::TokenStreamConcatStreams, Method::TsConcatStreams},
     {host::Method::TokenStreamIntoTrees, Method::TsIntoTrees},
     {host::Method::SymbolNormalizeAndValidateIdent, Method::SymbolNormalizeAndValidateIdent},
+    {host::Method::SpanResolvedAt, Method::SpanResolvedAt},
 };
 static_assert(std::size(kPairs) == host::kMethodCount);
 

@@ -37,8 +37,8 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
        "#[corresponds(xq_open)] fn f() { #![allow(unused)] //! Inner.\n let x = 1; }",
        generated("xq_open") +
            " fn f () { #! [allow (unused)] # ! [doc = \" Inner.\"] let x = 1 ; }"},
-      {"raw identifier argument", "#[corresponds(r#type)] fn f() {}",
-       generated("r#type") + " fn f () {}"},
+      {"raw identifier argument: the name without r# in link and alias",
+       "#[corresponds(r#type)] fn f() {}", generated("type") + " fn f () {}"},
       {"qualifiers, generics, return type, where clause",
        "#[corresponds(xq_read)] pub(crate) const unsafe extern \"C\" fn read<'a, T: Copy>(p: &'a "
        "T) "
@@ -52,10 +52,14 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
        generated("xq_len") + " pub fn len (& self) -> usize { self . 0 }"},
       {"alias equal to the name is left out", "#[corresponds(foo)] fn foo() {}",
        generated("foo", false) + " fn foo () {}"},
-      {"raw name keeps a raw alias", "#[corresponds(r#foo)] fn r#foo() {}",
-       generated("r#foo") + " fn r#foo () {}"},
-      {"plain alias against a raw name is left out", "#[corresponds(foo)] fn r#foo() {}",
+      {"raw argument on a raw name: the alias is left out", "#[corresponds(r#foo)] fn r#foo() {}",
        generated("foo", false) + " fn r#foo () {}"},
+      {"plain argument on a raw name: the alias is left out", "#[corresponds(foo)] fn r#foo() {}",
+       generated("foo", false) + " fn r#foo () {}"},
+      {"raw argument on a plain name: the alias is left out", "#[corresponds(r#foo)] fn foo() {}",
+       generated("foo", false) + " fn foo () {}"},
+      {"raw argument on another name keeps the alias", "#[corresponds(r#match)] fn r#type() {}",
+       generated("match") + " fn r#type () {}"},
   };
   SimHost host(GetParam());
   for (const Shape& shape : shapes) {

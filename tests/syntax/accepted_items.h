@@ -51,6 +51,29 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "«#[inline]» fn f() {}", true},
     {"xq_open", "unsafe extern \"C\" fn f(x: i32, ...) {}"},
     {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},
+    // `as` begins no operand of `return`: the `return` is cast.
+    {"xq_open", "fn f() -> u8 { return as u8; }"},
+    {"xq_open", "fn f() { if return S { a: 1 } {} }"},
+    {"xq_open", "fn f() { x.4294967295; x.0x1F; x.1.2; }"},
+    {"xq_open", "fn f(x: fn(mut self), y: fn(self: u8), z: fn(mut self: u8)) {}"},
+};
+
+// Syntax the crate reads that rustc parses only behind these features: const trait bounds
+// and closure binders (a `static` closure also needs coroutines).
+inline constexpr const char* kGatedFeatures =
+    "#![feature(const_trait_impl, closure_lifetime_binder, coroutines, builtin_syntax)]";
+inline const AcceptedItem kAcceptedGatedItems[] = {
+    {"xq_open",
+     "fn f<T: [const] Tr + const Tr2>(x: impl [const] Tr) where T: for<'a> [const] A<'a> {}"},
+    {"xq_open", "fn f<T: (const Tr)>(x: impl for<'a> const Fn(&'a u8)) {}"},
+    {"xq_open", "fn f() { let g = for<'a> |x: &'a u8| *x; for<'a> async move |x: &'a u8| *x; }"},
+    {"xq_open", "fn f() { let g = for<> || 1; let h = for<'a, 'b: 'a> static move || 1; }"},
+    {"xq_open", "fn f() { builtin # offset_of(A, b); }"},
+};
+
+// Syntax the crate reads that rustc 1.95 refuses even behind features; the crate is followed.
+inline const AcceptedItem kAcceptedBeyondRustc[] = {
+    {"xq_open", "fn f(x: builtin # type_ascribe(u8, A)) {}"},
 };
 
 }  // namespace quarvex::syntax

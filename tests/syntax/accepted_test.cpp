@@ -15,7 +15,10 @@ namespace {
 class Accepted : public ::testing::TestWithParam<host::Variant> {};
 
 TEST_P(Accepted, FunctionsComeBackExactlyAsTheyCameIn) {
-  for (const AcceptedItem& c : kAcceptedItems) {
+  std::vector<AcceptedItem> all(std::begin(kAcceptedItems), std::end(kAcceptedItems));
+  all.insert(all.end(), std::begin(kAcceptedGatedItems), std::end(kAcceptedGatedItems));
+  all.insert(all.end(), std::begin(kAcceptedBeyondRustc), std::end(kAcceptedBeyondRustc));
+  for (const AcceptedItem& c : all) {
     SCOPED_TRACE(c.item);
     simhost::SimHost host(GetParam(), {.invisible_groups = c.invisible_groups});
     simhost::Expansion parsed = testing::parse_in_call(host, c.args, c.item);
@@ -49,6 +52,9 @@ TEST(AcceptedByRustc, EveryAcceptedItemParsesWithTheCompiler) {
   std::vector<testing::ItemForRustc> items;
   for (const AcceptedItem& c : kAcceptedItems) items.push_back({.label = "", .text = c.item});
   EXPECT_TRUE(testing::rustc_parses("accepted", items));
+  std::vector<testing::ItemForRustc> gated;
+  for (const AcceptedItem& c : kAcceptedGatedItems) gated.push_back({.label = "", .text = c.item});
+  EXPECT_TRUE(testing::rustc_parses("accepted_gated", gated, kGatedFeatures));
 }
 
 }  // namespace

@@ -107,9 +107,6 @@ const Unproduced kUnproduced[] = {
     {MessageKind::ExpectedInvisibleGroup, "entered only after a peek for an invisible group"},
     {MessageKind::UnexpectedEndOfInput,
      "a lookahead that named no alternative: only a generic argument already peeked for"},
-    // The standard syntax-tree crate 2.0.119 reads `[const]` and `const` bounds and refuses
-    // `~const` as a bound; the bound rule still reads the older `~const` form.
-    {MessageKind::TildeConstNotAllowed, "reachable, but not what the reference crate says"},
 };
 
 bool is_unproduced(std::size_t kind) {

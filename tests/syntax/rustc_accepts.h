@@ -26,13 +26,17 @@ inline bool rustc_installed() {
 
 // Compiles `items` as one library crate `<crate_name>.rs` in a fresh temporary folder; success,
 // or a failure that carries rustc's output.
+// `features` (a `#![feature(..)]` line) opens syntax that rustc still gates; the compiler then
+// runs with RUSTC_BOOTSTRAP=1.
 inline ::testing::AssertionResult rustc_parses(const std::string& crate_name,
-                                               const std::vector<ItemForRustc>& items) {
+                                               const std::vector<ItemForRustc>& items,
+                                               const std::string& features = "") {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("quarvex-" + crate_name + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path source_path = dir / (crate_name + ".rs");
   std::ofstream source(source_path);
+  if (!features.empty()) source << features << "\n";
   for (const ItemForRustc& it : items) {
     std::string item = it.text;
     // The invisible-group markers are the simulated lexer's; rustc sees the plain tokens.
@@ -43,7 +47,8 @@ inline ::testing::AssertionResult rustc_parses(const std::string& crate_name,
     source << "#[cfg(any())]\n" << item << "\n\n";
   }
   source.close();
-  std::string command = "rustc --crate-type lib --edition 2021 --emit metadata -o '" +
+  std::string command = std::string(features.empty() ? "" : "RUSTC_BOOTSTRAP=1 ") +
+                        "rustc --crate-type lib --edition 2021 --emit metadata -o '" +
                         (dir / (crate_name + ".rmeta")).string() + "' '" + source_path.string() +
                         "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -5,8 +5,15 @@ use quarvex_macros::corresponds;
 #[doc = "This corresponds to [`foo`](@DOCS_BASE_URL@/docs/manmaster/man3/foo.html)."]
 pub fn foo() {}
 
-// A raw argument on a raw name: the alias text `r#bar` differs from the name `bar`.
+// Names are compared without `r#`, on either side.
 #[doc = ""]
-#[doc = "This corresponds to [`r#bar`](@DOCS_BASE_URL@/docs/manmaster/man3/r#bar.html)."]
-#[doc(alias = "r#bar")]
+#[doc = "This corresponds to [`bar`](@DOCS_BASE_URL@/docs/manmaster/man3/bar.html)."]
 pub fn r#bar() {}
+
+#[doc = ""]
+#[doc = "This corresponds to [`baz`](@DOCS_BASE_URL@/docs/manmaster/man3/baz.html)."]
+pub fn baz() {}
+
+#[doc = ""]
+#[doc = "This corresponds to [`qux`](@DOCS_BASE_URL@/docs/manmaster/man3/qux.html)."]
+pub fn r#qux() {}

@@ -4,6 +4,12 @@ use quarvex_macros::corresponds;
 #[corresponds(foo)]
 pub fn foo() {}
 
-// A raw argument on a raw name: the alias text `r#bar` differs from the name `bar`.
+// Names are compared without `r#`, on either side.
 #[corresponds(r#bar)]
 pub fn r#bar() {}
+
+#[corresponds(r#baz)]
+pub fn baz() {}
+
+#[corresponds(qux)]
+pub fn r#qux() {}
