@@ -5,9 +5,6 @@
 namespace quarvex::host {
 namespace {
 
-// The bridge's own per-thread state: the connection of the call in progress.
-thread_local Connection* t_current = nullptr;
-
 enum : std::uint8_t { kTreeGroup = 0, kTreePunct = 1, kTreeIdent = 2, kTreeLiteral = 3 };
 enum : std::uint8_t { kSome = 0, kNone = 1 };
 enum : std::uint8_t { kOk = 0, kErr = 1 };
@@ -20,7 +17,7 @@ bool has_hash_count(LitKind kind) {
 
 Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
                        Span call_site)
-    : protocol_(protocol), buffer_(buffer), dispatch_(dispatch), call_site_(call_site) {}
+    : Backend(call_site), protocol_(protocol), buffer_(buffer), dispatch_(dispatch) {}
 
 Connection::~Connection() {
   if (owns_buffer_) buffer_.drop(buffer_);
@@ -149,25 +146,69 @@ TokenTree Connection::read_tree(wire::Reader& r) {
   }
 }
 
-Connection* current_connection() {
-  return t_current;
+// ---- Operations -------------------------------------------------------------------------
+
+// The bridge side of these two is still to come: nothing of this library asks for them yet
+// over the bridge.
+Span Connection::mixed_site() {
+  panic("the mixed-site span is not served over the bridge yet");
 }
 
-Connection& connection() {
-  if (t_current == nullptr) panic("procedural macro API is used outside of a procedural macro");
-  return *t_current;
+Span Connection::resolved_at(Span, Span) {
+  panic("`Span::resolved_at` is not served over the bridge yet");
 }
 
-CurrentConnection::CurrentConnection(Connection& connection) : previous_(t_current) {
-  t_current = &connection;
+std::uint32_t Connection::from_str(std::string_view source) {
+  wire::Reader r = call(Method::TokenStreamFromStr, source);
+  if (protocol_.parse_errors_carry_text) {
+    if (r.u8() != 0) panic(std::string(r.str()));
+  }
+  return r.u32();
 }
 
-CurrentConnection::~CurrentConnection() {
-  t_current = previous_;
+std::uint32_t Connection::concat_trees(std::uint32_t base, std::span<TokenTree> trees) {
+  return call(Method::TokenStreamConcatTrees, OptionalStream{base}, TreesArg{trees}).u32();
 }
 
-bool is_available() {
-  return t_current != nullptr;
+std::uint32_t Connection::concat_streams(std::uint32_t base, std::span<TokenStream> streams) {
+  return call(Method::TokenStreamConcatStreams, OptionalStream{base}, StreamsArg{streams}).u32();
+}
+
+std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
+  wire::Reader r = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
+  std::uint64_t n = r.usize();
+  std::vector<TokenTree> trees;
+  trees.reserve(static_cast<std::size_t>(n));
+  for (std::uint64_t i = 0; i < n; ++i) trees.push_back(read_tree(r));
+  return trees;
+}
+
+std::uint32_t Connection::clone(std::uint32_t stream) {
+  return call(Method::TokenStreamClone, StreamRef{stream}).u32();
+}
+
+bool Connection::is_empty(std::uint32_t stream) {
+  return call(Method::TokenStreamIsEmpty, StreamRef{stream}).boolean();
+}
+
+std::string Connection::to_string(std::uint32_t stream) {
+  return std::string(call(Method::TokenStreamToString, StreamRef{stream}).str());
+}
+
+void Connection::drop(std::uint32_t stream) {
+  call(Method::TokenStreamDrop, StreamOwned{stream});
+}
+
+Literal Connection::literal_from_str(std::string_view text) {
+  wire::Reader r = call(Method::LiteralFromStr, text);
+  if (r.u8() != 0) panic(std::string("invalid literal: ") + std::string(text));
+  return read_literal(r);
+}
+
+std::optional<std::string_view> Connection::normalize_ident(std::string_view text) {
+  wire::Reader r = call(Method::SymbolNormalizeAndValidateIdent, text);
+  if (r.u8() != 0) return std::nullopt;
+  return read_text(r);
 }
 
 }  // namespace quarvex::host

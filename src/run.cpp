@@ -85,7 +85,7 @@ abi::Buffer serve(host::Family family, abi::BridgeConfig config, AttributeMacro 
                         message.call_site);
   std::uint32_t result = 0;
   {
-    host::CurrentConnection current(connection);
+    host::CurrentBackend current(connection);
     result = expand(TokenStream(message.args), TokenStream(message.item)).release();
   }
   abi::Buffer reply = connection.take_buffer();
