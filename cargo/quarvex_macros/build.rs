@@ -60,15 +60,26 @@ fn main() {
     let mut include = OsString::from("-I");
     include.push(&engine);
     flags.push(include);
-    // The URL was checked above: no quote or backslash can end the C++ string early.
-    flags.push(format!("-DQUARVEX_DOCS_BASE_URL=\"{}\"", docs_base_url).into());
+    // The library root alone reads the URL (as in the CMake build), so a new URL recompiles
+    // only that folder. It was checked above: no quote or backslash can end the string early.
+    let mut root_flags = flags.clone();
+    root_flags.push(format!("-DQUARVEX_DOCS_BASE_URL=\"{}\"", docs_base_url).into());
+    let jobs: Vec<Job> = sources
+        .iter()
+        .map(|source| {
+            let folder = source.parent().and_then(Path::file_name).unwrap_or_default();
+            let flags = if folder == "src" { &root_flags } else { &flags };
+            Job::new(source, folder, flags, &objects_dir)
+        })
+        .collect();
+    compile_all(&cxx, &jobs);
+    let objects: Vec<&PathBuf> = jobs.iter().map(|job| &job.object).collect();
 
-    let objects = compile_all(&cxx, &flags, &sources, &objects_dir);
     let archive = out_dir.join(format!("lib{}.a", LIBRARY));
     let _ = fs::remove_file(&archive);
     let ar = env::var_os("AR").unwrap_or_else(|| "ar".into());
     let mut command = Command::new(&ar);
-    command.arg("crs").arg(&archive).args(&objects);
+    command.arg("crs").arg(&archive).args(objects);
     run(&mut command, "archiving the engine", "AR");
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
@@ -170,39 +181,105 @@ fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     sources
 }
 
-/// Compiles every source on as many threads as Cargo allows; the first failure stops the build
-/// with the compiler's messages.
-fn compile_all(cxx: &OsString, flags: &[OsString], sources: &[PathBuf], dir: &Path) -> Vec<PathBuf> {
-    let jobs = env::var("NUM_JOBS")
+/// One engine source and what compiling it makes: the object, the headers it read (as the
+/// compiler lists them) and the flags it was compiled with.
+struct Job {
+    source: PathBuf,
+    object: PathBuf,
+    depfile: PathBuf,
+    stamp: PathBuf,
+    flags: Vec<OsString>,
+}
+
+impl Job {
+    fn new(source: &Path, folder: &std::ffi::OsStr, flags: &[OsString], dir: &Path) -> Job {
+        let mut name = folder.to_os_string();
+        name.push("-");
+        name.push(source.file_stem().unwrap_or_default());
+        let object = dir.join(with_suffix(&name, ".o"));
+        Job {
+            source: source.to_path_buf(),
+            depfile: dir.join(with_suffix(&name, ".d")),
+            stamp: dir.join(with_suffix(&name, ".flags")),
+            object,
+            flags: flags.to_vec(),
+        }
+    }
+
+    fn flags_text(&self, cxx: &OsString) -> String {
+        let mut text = format!("{:?}", cxx);
+        for flag in &self.flags {
+            text.push_str(&format!(" {:?}", flag));
+        }
+        text
+    }
+
+    /// True when the object is newer than the source and every header it read, and was made
+    /// with the same compiler and flags: a rebuild after one touched file compiles that file.
+    fn is_up_to_date(&self, cxx: &OsString) -> bool {
+        let built = match fs::metadata(&self.object).and_then(|m| m.modified()) {
+            Ok(time) => time,
+            Err(_) => return false,
+        };
+        if fs::read_to_string(&self.stamp).ok().as_deref() != Some(&self.flags_text(cxx)) {
+            return false;
+        }
+        let deps = match fs::read_to_string(&self.depfile) {
+            Ok(text) => text,
+            Err(_) => return false,
+        };
+        // `object: source header... \` lines; a space inside a path is written `\ `.
+        let deps = deps.replace("\\\n", " ").replace("\\ ", "\u{0}");
+        let listed = match deps.split_once(": ") {
+            Some((_, listed)) => listed,
+            None => return false,
+        };
+        listed.split_whitespace().all(|dep| {
+            let path = dep.replace('\u{0}', " ");
+            fs::metadata(&path).and_then(|m| m.modified()).map_or(false, |time| time <= built)
+        })
+    }
+
+    fn compile(&self, cxx: &OsString) -> Result<(), String> {
+        let _ = fs::remove_file(&self.stamp);
+        let mut command = Command::new(cxx);
+        command.args(&self.flags).arg("-MMD").arg("-MF").arg(&self.depfile);
+        command.arg("-c").arg(&self.source).arg("-o").arg(&self.object);
+        output_of(&mut command, "compiling the engine", "CXX")?;
+        fs::write(&self.stamp, self.flags_text(cxx))
+            .map_err(|error| format!("cannot write {}: {}", self.stamp.display(), error))
+    }
+}
+
+fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
+    let mut name = name.to_os_string();
+    name.push(suffix);
+    name
+}
+
+/// Compiles the sources whose objects are out of date, on as many threads as Cargo allows;
+/// the first failure stops the build with the compiler's messages.
+fn compile_all(cxx: &OsString, jobs: &[Job]) {
+    let pending: Vec<&Job> = jobs.iter().filter(|job| !job.is_up_to_date(cxx)).collect();
+    if pending.is_empty() {
+        return;
+    }
+    let threads = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
-        .clamp(1, sources.len());
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|source| {
-            let folder = source.parent().and_then(Path::file_name).unwrap_or_default();
-            let stem = source.file_stem().unwrap_or_default();
-            let mut name = folder.to_os_string();
-            name.push("-");
-            name.push(stem);
-            name.push(".o");
-            dir.join(name)
-        })
-        .collect();
+        .clamp(1, pending.len());
     let next = AtomicUsize::new(0);
     let failure: Mutex<Option<String>> = Mutex::new(None);
     thread::scope(|scope| {
-        for _ in 0..jobs {
+        for _ in 0..threads {
             scope.spawn(|| loop {
                 let index = next.fetch_add(1, Ordering::Relaxed);
-                if index >= sources.len() || failure.lock().map_or(true, |f| f.is_some()) {
+                if index >= pending.len() || failure.lock().map_or(true, |f| f.is_some()) {
                     break;
                 }
-                let mut command = Command::new(cxx);
-                command.args(flags).arg("-c").arg(&sources[index]).arg("-o").arg(&objects[index]);
-                if let Err(message) = output_of(&mut command, "compiling the engine", "CXX") {
+                if let Err(message) = pending[index].compile(cxx) {
                     if let Ok(mut slot) = failure.lock() {
                         slot.get_or_insert(message);
                     }
@@ -213,7 +290,6 @@ fn compile_all(cxx: &OsString, flags: &[OsString], sources: &[PathBuf], dir: &Pa
     if let Some(message) = failure.into_inner().ok().flatten() {
         fail(&message);
     }
-    objects
 }
 
 /// The folder of the C++ compiler's static libstdc++.
