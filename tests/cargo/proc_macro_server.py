@@ -279,6 +279,7 @@ def rustc_expansion(rustc, library, work):
 
 def check_server(server_path, library, rustc, ld_path=(), work=None):
     work = work or tempfile.mkdtemp(prefix="quarvex-server-")
+    os.makedirs(work, exist_ok=True)
     expected = rustc_expansion(rustc, library, work)
     server = Server(server_path, list(ld_path))
     try:
