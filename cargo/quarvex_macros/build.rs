@@ -39,7 +39,6 @@ fn main() {
     }
 
     let cxx = env::var_os("CXX").unwrap_or_else(|| "c++".into());
-    check_compiler(&cxx, &out_dir);
 
     let sources = engine_sources(&engine);
     let objects_dir = out_dir.join("objects");
@@ -72,7 +71,15 @@ fn main() {
             Job::new(source, folder, flags, &objects_dir)
         })
         .collect();
-    compile_all(&cxx, &jobs);
+    // The C++20 check runs beside the compiles; when it fails, its message is the one shown.
+    let (checked, compiled) = thread::scope(|scope| {
+        let check = scope.spawn(|| check_compiler(&cxx, &out_dir));
+        let compiled = compile_all(&cxx, &jobs);
+        (check.join().unwrap_or_else(|_| Err("the C++20 check panicked".into())), compiled)
+    });
+    if let Err(message) = checked.and(compiled) {
+        fail(&message);
+    }
     let objects: Vec<&PathBuf> = jobs.iter().map(|job| &job.object).collect();
 
     let archive = out_dir.join(format!("lib{}.a", LIBRARY));
@@ -133,26 +140,24 @@ fn check_docs_base_url(url: &str) -> Result<(), String> {
 }
 
 /// Stops with a clear message unless `cxx` compiles C++20.
-fn check_compiler(cxx: &OsString, out_dir: &Path) {
+fn check_compiler(cxx: &OsString, out_dir: &Path) -> Result<(), String> {
     let probe = out_dir.join("cxx20-probe.cpp");
     let text = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#include <span>\nint main() {}\n";
-    if let Err(error) = fs::write(&probe, text) {
-        fail(&format!("cannot write {}: {}", probe.display(), error));
-    }
+    fs::write(&probe, text).map_err(|error| format!("cannot write {}: {}", probe.display(), error))?;
     let output = Command::new(cxx)
         .args(["-std=c++20", "-fsyntax-only"])
         .arg(&probe)
         .stdin(Stdio::null())
         .output();
     match output {
-        Ok(output) if output.status.success() => {}
-        Ok(output) => fail(&format!(
+        Ok(output) if output.status.success() => Ok(()),
+        Ok(output) => Err(format!(
             "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 \
              or later, clang++ 12 or later):\n{}",
             cxx,
             String::from_utf8_lossy(&output.stderr)
         )),
-        Err(error) => fail(&format!(
+        Err(error) => Err(format!(
             "no C++ compiler: cannot run {:?} ({}); install one or set CXX to a C++20 compiler",
             cxx, error
         )),
@@ -257,13 +262,19 @@ fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
     name
 }
 
-/// Compiles the sources whose objects are out of date, on as many threads as Cargo allows;
-/// the first failure stops the build with the compiler's messages.
-fn compile_all(cxx: &OsString, jobs: &[Job]) {
-    let pending: Vec<&Job> = jobs.iter().filter(|job| !job.is_up_to_date(cxx)).collect();
+/// Compiles the sources whose objects are out of date, on as many threads as Cargo allows,
+/// the largest first (they set the wall time); the first failure stops the others.
+fn compile_all(cxx: &OsString, jobs: &[Job]) -> Result<(), String> {
+    let mut pending: Vec<(u64, &Job)> = jobs
+        .iter()
+        .filter(|job| !job.is_up_to_date(cxx))
+        .map(|job| (fs::metadata(&job.source).map_or(0, |m| m.len()), job))
+        .collect();
     if pending.is_empty() {
-        return;
+        return Ok(());
     }
+    pending.sort_by(|a, b| b.0.cmp(&a.0));
+    let pending: Vec<&Job> = pending.into_iter().map(|(_, job)| job).collect();
     let threads = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
@@ -287,8 +298,9 @@ fn compile_all(cxx: &OsString, jobs: &[Job]) {
             });
         }
     });
-    if let Some(message) = failure.into_inner().ok().flatten() {
-        fail(&message);
+    match failure.into_inner().ok().flatten() {
+        Some(message) => Err(message),
+        None => Ok(()),
     }
 }
 
