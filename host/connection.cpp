@@ -1,5 +1,6 @@
 #include "host/connection.h"
 
+#include "host/literal_escape.h"
 #include "host/panic.h"
 
 namespace quarvex::host {
@@ -197,6 +198,14 @@ std::string Connection::to_string(std::uint32_t stream) {
 
 void Connection::drop(std::uint32_t stream) {
   call(Method::TokenStreamDrop, StreamOwned{stream});
+}
+
+// Escaped here, as the compiler's own client does: no round trip.
+Literal Connection::string_literal(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 2);
+  append_escaped_string(escaped, text);
+  return Literal::from_host(LitKind::Str, 0, arena().copy(escaped), false, {}, call_site());
 }
 
 Literal Connection::literal_from_str(std::string_view text) {

@@ -6,6 +6,7 @@
 //! them to the engine, which unwinds and hands the text back; nothing unwinds through C++.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::collections::HashMap;
 use std::ffi::c_void;
 use std::fmt::Write;
 use std::panic::{self, AssertUnwindSafe};
@@ -51,6 +52,7 @@ struct HostTable {
     is_empty: unsafe extern "C" fn(State, u32, *mut u8) -> u8,
     to_string: unsafe extern "C" fn(State, u32, *mut Text) -> u8,
     drop: unsafe extern "C" fn(State, u32),
+    string_literal: unsafe extern "C" fn(State, Text, *mut Text) -> u8,
     literal_from_str: unsafe extern "C" fn(State, Text, *mut u8, *mut Text) -> u8,
     normalize_ident: unsafe extern "C" fn(State, Text, *mut u8, *mut Text) -> u8,
     resolved_at: unsafe extern "C" fn(State, u32, u32, *mut u32) -> u8,
@@ -90,6 +92,7 @@ pub fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
         is_empty,
         to_string,
         drop,
+        string_literal,
         literal_from_str,
         normalize_ident,
         resolved_at,
@@ -141,6 +144,9 @@ struct Store {
     /// The answer of the last `into_trees`, with the texts its trees point into.
     trees: Vec<Tree>,
     text: String,
+    /// The literals that the engine had made, by their text: sent back, they are cloned
+    /// rather than parsed again (a round trip each).
+    literals: HashMap<String, Literal>,
     failure: Option<String>,
 }
 
@@ -226,8 +232,10 @@ impl Store {
             LITERAL => {
                 // SAFETY: as above.
                 let text = unsafe { text_str(tree.text) }?;
-                let mut literal: Literal =
-                    text.parse().map_err(|_| format!("invalid literal: {}", text))?;
+                let mut literal = match self.literals.get(text) {
+                    Some(made) => made.clone(),
+                    None => text.parse().map_err(|_| format!("invalid literal: {}", text))?,
+                };
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
@@ -235,8 +243,9 @@ impl Store {
         })
     }
 
-    /// Describes a tree for the engine; its text goes to `self.text` from `start` on.
-    fn describe(&mut self, tree: TokenTree) -> (Tree, usize, usize) {
+    /// Describes a tree for the engine; its text goes to the end of `self.text`, and until
+    /// the text is complete `out.text.data` holds the offset where it starts.
+    fn describe(&mut self, tree: TokenTree) -> Tree {
         let mut out = Tree {
             kind: GROUP,
             delimiter: 0,
@@ -284,7 +293,8 @@ impl Store {
                 let _ = write!(self.text, "{}", literal);
             }
         }
-        (out, start, self.text.len())
+        out.text = Text { data: start as *const u8, len: self.text.len() - start };
+        out
     }
 
     /// Keeps `text` for the engine until the next operation.
@@ -398,18 +408,14 @@ unsafe extern "C" fn into_trees(
         let source = store.take(stream)?.into_stream();
         store.trees.clear();
         store.text.clear();
-        let mut ranges = Vec::new();
         for tree in source {
-            let (described, start, end) = store.describe(tree);
+            let described = store.describe(tree);
             store.trees.push(described);
-            ranges.push((start, end));
         }
-        // The texts are in place now: point the trees into them.
+        // The texts are in place now: the offsets become pointers into them.
         let base = store.text.as_ptr();
-        for (tree, (start, end)) in store.trees.iter_mut().zip(ranges) {
-            if tree.kind == IDENT || tree.kind == LITERAL {
-                tree.text = Text { data: base.add(start), len: end - start };
-            }
+        for tree in store.trees.iter_mut() {
+            tree.text.data = base.wrapping_add(tree.text.data as usize);
         }
         *trees = store.trees.as_ptr();
         *len = store.trees.len();
@@ -453,6 +459,16 @@ unsafe extern "C" fn drop(state: State, stream: u32) {
     serve(state, |store| store.take(stream).map(|_| ()));
 }
 
+unsafe extern "C" fn string_literal(state: State, value: Text, text: *mut Text) -> u8 {
+    serve(state, |store| {
+        let literal = Literal::string(text_str(value)?);
+        let printed = literal.to_string();
+        store.literals.insert(printed.clone(), literal);
+        *text = store.hand_out(printed);
+        Ok(())
+    })
+}
+
 unsafe extern "C" fn literal_from_str(
     state: State,
     source: Text,
@@ -464,7 +480,9 @@ unsafe extern "C" fn literal_from_str(
         *valid = 0;
         if let Ok(literal) = source.parse::<Literal>() {
             *valid = 1;
-            *text = store.hand_out(literal.to_string());
+            let printed = literal.to_string();
+            store.literals.insert(printed.clone(), literal);
+            *text = store.hand_out(printed);
         }
         Ok(())
     })

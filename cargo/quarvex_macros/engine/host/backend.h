@@ -42,6 +42,8 @@ class Backend {
   virtual bool is_empty(std::uint32_t stream) = 0;
   virtual std::string to_string(std::uint32_t stream) = 0;
   virtual void drop(std::uint32_t stream) = 0;
+  // A string literal of `text` with the call-site span, escaped as the host's client escapes it.
+  virtual Literal string_literal(std::string_view text) = 0;
   // One literal parsed from text, with the call-site span; panics when it is none.
   virtual Literal literal_from_str(std::string_view text) = 0;
   // A non-ASCII identifier checked and normalised (NFC) by the compiler, its text in the

@@ -56,6 +56,8 @@ typedef struct quarvex_glue_host {
   uint8_t (*is_empty)(void* state, uint32_t stream, uint8_t* empty);
   uint8_t (*to_string)(void* state, uint32_t stream, quarvex_glue_text* text);
   void (*drop)(void* state, uint32_t stream);
+  /* The string literal of `value` (proc_macro's `Literal::string`), as printed. */
+  uint8_t (*string_literal)(void* state, quarvex_glue_text value, quarvex_glue_text* text);
   /* `valid` is 0 when the text is no literal; else `text` is the literal as printed. */
   uint8_t (*literal_from_str)(void* state, quarvex_glue_text source, uint8_t* valid,
                               quarvex_glue_text* text);

@@ -156,6 +156,14 @@ void GlueBackend::drop(std::uint32_t stream) {
   host_.drop(host_.state, stream);
 }
 
+Literal GlueBackend::string_literal(std::string_view text) {
+  quarvex_glue_text printed{};
+  check(host_.string_literal(host_.state, text_of(text), &printed));
+  std::optional<Literal> lit = literal_from_text(view_of(printed), call_site(), arena());
+  if (!lit || lit->kind() != LitKind::Str) panic("the host made no string literal");
+  return *lit;
+}
+
 Literal GlueBackend::literal_from_str(std::string_view text) {
   std::uint8_t valid = 0;
   quarvex_glue_text printed{};

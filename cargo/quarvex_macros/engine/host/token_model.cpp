@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "host/backend.h"
-#include "host/literal_escape.h"
 #include "host/panic.h"
 
 namespace quarvex::host {
@@ -150,11 +149,7 @@ std::string Ident::to_string() const {
 }
 
 Literal Literal::string(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 2);
-  append_escaped_string(escaped, text);
-  Backend& host = backend();
-  return Literal(LitKind::Str, 0, host.arena().copy(escaped), false, {}, host.call_site());
+  return backend().string_literal(text);
 }
 
 Literal Literal::i64_unsuffixed(std::int64_t value) {

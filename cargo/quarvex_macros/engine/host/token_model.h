@@ -169,6 +169,7 @@ class Ident {
 class Literal {
  public:
   // A string literal of `text`, escaped as the compiler's client escapes it; call-site span.
+  // No round trip over the bridge.
   static Literal string(std::string_view text);
   static Literal i64_unsuffixed(std::int64_t value);
   // Parses one literal from text (a round trip); panics if the text is not a literal.
