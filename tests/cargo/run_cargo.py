@@ -10,7 +10,8 @@ Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC
 
 Scenarios:
   package  `cargo package` makes a .crate that holds the engine's sources and nothing from
-           outside the package folder; unpacked, `cargo metadata` shows a proc-macro target.
+           outside the package folder; unpacked, `cargo metadata` shows a proc-macro target, and
+           its build stops with a clear message without a C++ compiler or with a bad URL.
   project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
            and doc tests that use the attribute) and documents (the link rendered, the alias in
            the search index); the proc-macro artifact that Cargo reports passes the
@@ -192,6 +193,16 @@ def scenario_package(args):
                                     cwd=package).stdout)
     if not proc_macro_targets(metadata, PACKAGE):
         raise Failure(f"cargo metadata shows no proc-macro target for {PACKAGE}")
+    # The build script's refusals: no C++ compiler, a URL that is no scheme and host.
+    for variable, value, expected in (
+            ("CXX", os.path.join(args.work, "no-such-c++"), "set CXX to a C++20 compiler"),
+            ("QUARVEX_DOCS_BASE_URL", "https://man.example.org/man3",
+             "QUARVEX_DOCS_BASE_URL must be a scheme and a host only")):
+        refused = cargo.run(["build", "--target-dir", target], cwd=package,
+                            extra_env={variable: value}, expect_ok=False)
+        if refused.returncode == 0 or expected not in refused.stderr:
+            raise Failure(f"building with {variable}={value} did not stop with "
+                          f"'{expected}':\n{refused.stderr[-3000:]}")
     # Where the project scenarios find it.
     os.symlink(package, os.path.join(args.work, "package"))
     print(f"package: {len(names)} files in {os.path.basename(crate)}, unpacked at {package}")
