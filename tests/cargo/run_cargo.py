@@ -166,8 +166,9 @@ def scenario_package(args):
     target = os.path.join(args.work, "target")
     cargo.run(["package", "--allow-dirty", "--no-verify", "--manifest-path", manifest,
                "--target-dir", target], cwd=args.work,
-              # The repository's address is the publisher's to fill in.
-              tolerated=["warning: manifest has no documentation, homepage or repository"])
+              # The licence and the repository's address are the publisher's to fill in.
+              tolerated=["warning: manifest has no license, license-file, documentation, "
+                         "homepage or repository"])
     [crate] = glob.glob(os.path.join(target, "package", f"{PACKAGE}-*.crate"))
     top = os.path.basename(crate)[:-len(".crate")]
     with tarfile.open(crate) as archive:
