@@ -18,6 +18,8 @@ use std::thread;
 const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
 const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src"];
 const LIBRARY: &str = "quarvex_engine";
+/// Compile units of the engine outside its library root.
+const UNITS: usize = 6;
 
 fn main() {
     let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
@@ -63,24 +65,29 @@ fn main() {
     // only that folder. It was checked above: no quote or backslash can end the string early.
     let mut root_flags = flags.clone();
     root_flags.push(format!("-DQUARVEX_DOCS_BASE_URL=\"{}\"", docs_base_url).into());
-    let jobs: Vec<Job> = sources
-        .iter()
-        .map(|source| {
-            let folder = source.parent().and_then(Path::file_name).unwrap_or_default();
-            let flags = if folder == "src" { &root_flags } else { &flags };
-            Job::new(source, folder, flags, &objects_dir)
-        })
-        .collect();
+    // A few units of several files each: the headers, which cost a file as much as its own
+    // code, are read once per unit, which halves the CPU time, and the units still keep
+    // several cores busy.
+    let (root, rest): (Vec<PathBuf>, Vec<PathBuf>) = sources
+        .into_iter()
+        .partition(|source| source.parent().and_then(Path::file_name) == Some("src".as_ref()));
+    let mut jobs = Vec::new();
+    for (index, unit) in units(rest, UNITS).into_iter().enumerate() {
+        jobs.push(Job::new(unit, &format!("unit{}", index), &flags, &objects_dir));
+    }
+    if !root.is_empty() {
+        jobs.push(Job::new(root, "root", &root_flags, &objects_dir));
+    }
     // The C++20 check runs beside the compiles; when it fails, its message is the one shown.
     let (checked, compiled) = thread::scope(|scope| {
         let check = scope.spawn(|| check_compiler(&cxx, &out_dir));
-        let compiled = compile_all(&cxx, &jobs);
+        let compiled = compile_all(&cxx, &jobs, &objects_dir);
         (check.join().unwrap_or_else(|_| Err("the C++20 check panicked".into())), compiled)
     });
-    if let Err(message) = checked.and(compiled) {
-        fail(&message);
-    }
-    let objects: Vec<&PathBuf> = jobs.iter().map(|job| &job.object).collect();
+    let objects = match (checked, compiled) {
+        (Ok(()), Ok(objects)) => objects,
+        (Err(message), _) | (_, Err(message)) => fail(&message),
+    };
 
     let archive = out_dir.join(format!("lib{}.a", LIBRARY));
     let _ = fs::remove_file(&archive);
@@ -186,10 +193,12 @@ fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     sources
 }
 
-/// One engine source and what compiling it makes: the object, the headers it read (as the
-/// compiler lists them) and the flags it was compiled with.
+/// One compile: engine sources (one, or several through a unit file that includes them) and
+/// what compiling them makes: the object, the headers read (as the compiler lists them) and
+/// the flags used.
 struct Job {
-    source: PathBuf,
+    sources: Vec<PathBuf>,
+    input: PathBuf,
     object: PathBuf,
     depfile: PathBuf,
     stamp: PathBuf,
@@ -197,22 +206,36 @@ struct Job {
 }
 
 impl Job {
-    fn new(source: &Path, folder: &std::ffi::OsStr, flags: &[OsString], dir: &Path) -> Job {
-        let mut name = folder.to_os_string();
-        name.push("-");
-        name.push(source.file_stem().unwrap_or_default());
-        let object = dir.join(with_suffix(&name, ".o"));
+    fn new(sources: Vec<PathBuf>, name: &str, flags: &[OsString], dir: &Path) -> Job {
+        let input = if sources.len() == 1 {
+            sources[0].clone()
+        } else {
+            let unit = dir.join(format!("{}.cpp", name));
+            let mut text = String::new();
+            for source in &sources {
+                text.push_str(&format!("#include {:?}\n", source));
+            }
+            // Rewritten only when it changes: its time counts as a dependency.
+            if fs::read_to_string(&unit).ok().as_deref() != Some(&text) {
+                if let Err(error) = fs::write(&unit, &text) {
+                    fail(&format!("cannot write {}: {}", unit.display(), error));
+                }
+            }
+            unit
+        };
+        let name = OsString::from(name);
         Job {
-            source: source.to_path_buf(),
+            sources,
+            input,
+            object: dir.join(with_suffix(&name, ".o")),
             depfile: dir.join(with_suffix(&name, ".d")),
             stamp: dir.join(with_suffix(&name, ".flags")),
-            object,
             flags: flags.to_vec(),
         }
     }
 
     fn flags_text(&self, cxx: &OsString) -> String {
-        let mut text = format!("{:?}", cxx);
+        let mut text = format!("{:?} {:?}", cxx, self.input);
         for flag in &self.flags {
             text.push_str(&format!(" {:?}", flag));
         }
@@ -220,7 +243,7 @@ impl Job {
     }
 
     /// True when the object is newer than the source and every header it read, and was made
-    /// with the same compiler and flags: a rebuild after one touched file compiles that file.
+    /// with the same compiler and flags: a rebuild after one touched file compiles its unit.
     fn is_up_to_date(&self, cxx: &OsString) -> bool {
         let built = match fs::metadata(&self.object).and_then(|m| m.modified()) {
             Ok(time) => time,
@@ -249,11 +272,39 @@ impl Job {
         let _ = fs::remove_file(&self.stamp);
         let mut command = Command::new(cxx);
         command.args(&self.flags).arg("-MMD").arg("-MF").arg(&self.depfile);
-        command.arg("-c").arg(&self.source).arg("-o").arg(&self.object);
+        command.arg("-c").arg(&self.input).arg("-o").arg(&self.object);
         output_of(&mut command, "compiling the engine", "CXX")?;
         fs::write(&self.stamp, self.flags_text(cxx))
             .map_err(|error| format!("cannot write {}: {}", self.stamp.display(), error))
     }
+
+    /// The unit's files as jobs of their own.
+    fn split(&self, dir: &Path) -> Vec<Job> {
+        let name = self.object.file_stem().unwrap_or_default().to_string_lossy().into_owned();
+        self.sources
+            .iter()
+            .enumerate()
+            .map(|(index, source)| {
+                Job::new(vec![source.clone()], &format!("{}-{}", name, index), &self.flags, dir)
+            })
+            .collect()
+    }
+}
+
+/// The sources in `count` units of about equal size, the largest files placed first; the same
+/// files give the same units.
+fn units(mut sources: Vec<PathBuf>, count: usize) -> Vec<Vec<PathBuf>> {
+    let size = |path: &PathBuf| fs::metadata(path).map_or(0, |m| m.len());
+    sources.sort_by(|a, b| size(b).cmp(&size(a)).then_with(|| a.cmp(b)));
+    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count.min(sources.len())];
+    for source in sources {
+        let smallest = units.iter_mut().min_by_key(|unit| unit.0);
+        if let Some(unit) = smallest {
+            unit.0 += size(&source);
+            unit.1.push(source);
+        }
+    }
+    units.into_iter().map(|(_, unit)| unit).filter(|unit| !unit.is_empty()).collect()
 }
 
 fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
@@ -262,19 +313,47 @@ fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
     name
 }
 
-/// Compiles the sources whose objects are out of date, on as many threads as Cargo allows,
-/// the largest first (they set the wall time); the first failure stops the others.
-fn compile_all(cxx: &OsString, jobs: &[Job]) -> Result<(), String> {
-    let mut pending: Vec<(u64, &Job)> = jobs
-        .iter()
-        .filter(|job| !job.is_up_to_date(cxx))
-        .map(|job| (fs::metadata(&job.source).map_or(0, |m| m.len()), job))
-        .collect();
-    if pending.is_empty() {
-        return Ok(());
+/// Compiles the jobs whose objects are out of date and gives every job's objects. A unit
+/// whose files do not compile together (two files with equal names of their own) is compiled
+/// file by file instead, with a warning.
+fn compile_all(cxx: &OsString, jobs: &[Job], dir: &Path) -> Result<Vec<PathBuf>, String> {
+    let pending: Vec<&Job> = jobs.iter().filter(|job| !job.is_up_to_date(cxx)).collect();
+    let failed = compile_parallel(cxx, &pending);
+    let mut objects = Vec::new();
+    for job in jobs {
+        let failure = failed.iter().find(|(at, _)| std::ptr::eq(*at, job));
+        match failure {
+            None => objects.push(job.object.clone()),
+            Some((_, message)) if job.sources.len() == 1 => return Err(message.clone()),
+            Some((_, message)) => {
+                let single = job.split(dir);
+                let retry: Vec<&Job> = single.iter().collect();
+                if let Some((_, message)) = compile_parallel(cxx, &retry).into_iter().next() {
+                    return Err(message);
+                }
+                let first = message.lines().find(|line| line.contains("error")).unwrap_or("");
+                println!(
+                    "cargo:warning=the engine files of {} do not compile as one unit, so they \
+                     were compiled one by one: {}",
+                    job.input.display(),
+                    first
+                );
+                objects.extend(single.into_iter().map(|job| job.object));
+            }
+        }
     }
-    pending.sort_by(|a, b| b.0.cmp(&a.0));
-    let pending: Vec<&Job> = pending.into_iter().map(|(_, job)| job).collect();
+    Ok(objects)
+}
+
+/// Compiles the jobs on as many threads as Cargo allows, the largest first (they set the wall
+/// time); gives the failed ones with their messages.
+fn compile_parallel<'a>(cxx: &OsString, jobs: &[&'a Job]) -> Vec<(&'a Job, String)> {
+    let size = |job: &Job| job.sources.iter().map(|s| fs::metadata(s).map_or(0, |m| m.len())).sum::<u64>();
+    let mut pending: Vec<&Job> = jobs.to_vec();
+    pending.sort_by_key(|job| std::cmp::Reverse(size(job)));
+    if pending.is_empty() {
+        return Vec::new();
+    }
     let threads = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
@@ -282,26 +361,23 @@ fn compile_all(cxx: &OsString, jobs: &[Job]) -> Result<(), String> {
         .unwrap_or(1)
         .clamp(1, pending.len());
     let next = AtomicUsize::new(0);
-    let failure: Mutex<Option<String>> = Mutex::new(None);
+    let failed: Mutex<Vec<(&Job, String)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
         for _ in 0..threads {
             scope.spawn(|| loop {
                 let index = next.fetch_add(1, Ordering::Relaxed);
-                if index >= pending.len() || failure.lock().map_or(true, |f| f.is_some()) {
+                if index >= pending.len() {
                     break;
                 }
                 if let Err(message) = pending[index].compile(cxx) {
-                    if let Ok(mut slot) = failure.lock() {
-                        slot.get_or_insert(message);
+                    if let Ok(mut list) = failed.lock() {
+                        list.push((pending[index], message));
                     }
                 }
             });
         }
     });
-    match failure.into_inner().ok().flatten() {
-        Some(message) => Err(message),
-        None => Ok(()),
-    }
+    failed.into_inner().unwrap_or_default()
 }
 
 /// The folder of the C++ compiler's static libstdc++.
