@@ -15,6 +15,9 @@
     N = 5000) through the package's proc-macro artifact from (a) and through the direct
     plug-in (--plugin, else built from this tree with CMake, Release), each minus the same
     crate without the attribute; rounds interleaved.
+(c) With valgrind: the instructions of the whole compile of a small benchmark crate (N = 300,
+    callgrind), which other load on the machine does not disturb: the crate without the
+    attribute, with the direct plug-in, with the package's artifact.
 The figures go to stdout, or into the "## Cargo package" section of --results."""
 
 import argparse
@@ -124,6 +127,27 @@ def syn_chain_build(rustc, root, out):
     return time.perf_counter() - start
 
 
+def instructions(rustc, crate, extern, out):
+    """Instructions of one compile under callgrind."""
+    cmd = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", rustc, "--edition",
+           "2021", "--crate-type", "lib", "--emit=metadata", "--crate-name", "bench_crate",
+           "-o", out + ".rmeta", crate]
+    if extern:
+        cmd += ["--extern", f"quarvex_macros={extern}"]
+    return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def total_instructions(process, out):
+    _, stderr = process.communicate()
+    if process.returncode != 0:
+        raise BenchError(f"callgrind failed:\n{stderr[-3000:]}")
+    with open(out, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    raise BenchError(f"no instruction total in {out}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--compiler", default="rustc", help="the rustc (default: on PATH)")
@@ -194,6 +218,18 @@ def main():
             result = measure.compile_once(compiler, paths[kind], extern, out_dir)
             if round_index > 0:
                 expand[key].append(result["expand"])
+    counted = None
+    if shutil.which("valgrind"):
+        small = {}
+        for kind, annotated in (("plain", False), ("annotated", True)):
+            small[kind] = os.path.join(crates, f"{kind}-300.rs")
+            gen_crate.write(small[kind], gen_crate.generate(300, annotated))
+        runs = {key: (os.path.join(work, f"callgrind.{key}.out"), extern, kind)
+                for key, (extern, kind) in inputs.items()}
+        started = {key: instructions(compiler.rustc, small[kind], extern, out)
+                   for key, (out, extern, kind) in runs.items()}
+        counted = {key: total_instructions(started[key], runs[key][0]) for key in runs}
+
     plugin_over = [p - a for p, a in zip(expand["plugin"], expand["a"])]
     glue_over = [g - a for g, a in zip(expand["glue"], expand["a"])]
     ratios = [g / p for g, p in zip(glue_over, plugin_over) if p > 0]
@@ -228,6 +264,16 @@ def main():
               f"| Cargo package (glue at Cargo's opt-level 0 for proc-macros) | "
               f"{1000 * median(glue_over):.1f} | {median(ratios):.2f} |", "",
               f"Target: glue / direct plug-in ≤ 1.2; measured {median(ratios):.2f}.", ""]
+    if counted:
+        plugin_i = counted["plugin"] - counted["a"]
+        glue_i = counted["glue"] - counted["a"]
+        lines += ["(c) Instructions of the whole compile at N = 300 (callgrind; load does not "
+                  "disturb them), over the crate without the attribute:", "",
+                  "| attribute | instructions over a, millions | per function | × direct plug-in |",
+                  "|---|---|---|---|",
+                  f"| direct plug-in | {plugin_i / 1e6:.1f} | {plugin_i / 300 / 1e3:.0f} k | 1.00 |",
+                  f"| Cargo package | {glue_i / 1e6:.1f} | {glue_i / 300 / 1e3:.0f} k | "
+                  f"{glue_i / plugin_i:.2f} |", ""]
     text = "\n".join(lines)
     if not args.results:
         print(text)
