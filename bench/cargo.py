@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """What the Cargo package costs its users, beside the alternatives, in one run.
 
-    bench/cargo.py [--compiler RUSTC] [--runs 5] [--results bench/RESULTS.md]
-                   [--plugin SO] [--syn-sources DIR]...
+    bench/cargo.py [--compiler RUSTC] [--runs 5] [--results bench/RESULTS.md] [--plugin SO]
 
 (a) First build: a clean `cargo build` (empty target folder, fresh Cargo home, offline) of a
     small crate that depends on cargo/quarvex_macros, against compiling a syn-based
     attribute's dependencies from source with plain rustc at opt-level 0, as Cargo compiles
     build dependencies: unicode-ident, proc-macro2, quote and syn with `full`, one after the
-    other (each needs the one before). Sources: Debian's `librust-*-dev` under
-    /usr/share/cargo/registry (syn 1), and any further folder given with --syn-sources that
-    holds the four crates' sources side by side (for example syn 2). Rounds interleaved.
+    other (each needs the one before), from Debian's `librust-*-dev` sources under
+    /usr/share/cargo/registry (syn 1). Rounds interleaved.
 (b) Expansion: the compiler's `expand_crate` time of the benchmark crate (bench/gen_crate.py,
     N = 5000) through the package's proc-macro artifact from (a) and through the direct
     plug-in (--plugin, else built from this tree with CMake, Release), each minus the same
@@ -153,8 +151,6 @@ def main():
     parser.add_argument("--compiler", default="rustc", help="the rustc (default: on PATH)")
     parser.add_argument("--cargo", default="cargo")
     parser.add_argument("--plugin", help="a built direct plug-in for that compiler")
-    parser.add_argument("--syn-sources", action="append", default=[], metavar="DIR",
-                        help="a folder with unicode-ident, proc-macro2, quote and syn sources")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--n", type=int, default=5000)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench-cargo"))
@@ -175,9 +171,6 @@ def main():
         chains.append(("Debian " + ", ".join(
             f"{n} {version_of(crate_source(DEBIAN_REGISTRY, n)[0])}" for n, _ in SYN_CHAIN),
             DEBIAN_REGISTRY))
-    for root in args.syn_sources:
-        chains.append((", ".join(f"{n} {version_of(crate_source(root, n)[0])}"
-                                 for n, _ in SYN_CHAIN), os.path.abspath(root)))
 
     load_before = " ".join(f"{x:.1f}" for x in os.getloadavg())
     # (a): one warm-up round (file caches), then interleaved rounds.
@@ -237,8 +230,7 @@ def main():
     median = statistics.median
     ours = median(clean["ours"])
     lines = [HEADING, "",
-             "Reproduce: `bench/cargo.py --runs 5 --results bench/RESULTS.md` (add "
-             "`--syn-sources DIR` for another syn; see the script's help)", "",
+             "Reproduce: `bench/cargo.py --runs 5 --results bench/RESULTS.md`", "",
              f"- Date: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, "
              f"`{compiler.version}`, load average before / after: {load_before} / "
              + " ".join(f"{x:.1f}" for x in os.getloadavg()),
