@@ -14,7 +14,8 @@ Scenarios:
            its build stops with a clear message without a C++ compiler or with a bad URL.
   project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
            and doc tests that use the attribute) and documents (the link rendered, the alias in
-           the search index); the proc-macro artifact that Cargo reports passes the
+           the search index); the proc-macro artifact that Cargo reports exports rustc's two
+           symbols and needs no C++ runtime, passes the
            real-compiler cases and rust-analyzer's proc-macro server of the same toolchain
            expands with it; a second build compiles nothing; a touched C++ source rebuilds the
            package and the crate; a new QUARVEX_DOCS_BASE_URL shows in the rebuilt docs.
@@ -33,8 +34,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "drivers"))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "link"))
 from outcome import Failure, Skip, exit_status  # noqa: E402
+from elf_file import DT_NEEDED, ElfFile  # noqa: E402
 import proc_macro_server  # noqa: E402
+
+# What the proc-macro library may show a loader: rustc's two exports, no C++ runtime.
+ALLOWED_NEEDED = {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
+EXPORT_PREFIXES = ("__rustc_proc_macro_decls_", "rust_metadata_quarvex_macros_")
 
 PACKAGE = "quarvex_macros"
 RUN_CASES = os.path.join(HERE, "..", "real", "run_cases.py")
@@ -286,6 +293,18 @@ def sysroot_of(rustc):
     return result.stdout.strip()
 
 
+def check_link_shape(artifact):
+    """The engine's C++ runtime is inside and hidden: a loader with RTLD_DEEPBIND, or the
+    compiler, sees none of its symbols."""
+    elf = ElfFile(artifact)
+    exported = [sym.name for sym in elf.symbols(".dynsym") if sym.shndx != 0]
+    if len(exported) != 2 or not all(name.startswith(EXPORT_PREFIXES) for name in exported):
+        raise Failure(f"{artifact} exports {exported[:20]}, not just rustc's two symbols")
+    needed = {value for tag, value in elf.dynamic() if tag == DT_NEEDED}
+    if not needed <= ALLOWED_NEEDED:
+        raise Failure(f"{artifact} needs {sorted(needed - ALLOWED_NEEDED)}")
+
+
 def check_cases(project, artifact):
     """The real-compiler cases, with the artifact in place of the direct plug-in."""
     for group in ("expand", "errors", "program", "docs"):
@@ -327,6 +346,7 @@ def scenario_project(args):
     project.run(["doc"])
     project.check_docs(URL_A)
 
+    check_link_shape(artifact)
     check_cases(project, artifact)
     check_proc_macro_server(project, artifact)
 
