@@ -172,6 +172,8 @@ def render(meta, timings, bridge, notes):
 
 
 def kept_notes(previous_text):
-    """The hand-written notes section of an earlier results file, kept across runs."""
-    at = previous_text.find("\n" + NOTES_HEADING)
-    return previous_text[at + 1:] if at >= 0 else ""
+    """What follows the figures of this runner in an earlier results file, kept across runs:
+    the Cargo package's figures (bench/cargo.py) and the hand-written notes."""
+    found = [at for at in (previous_text.find("\n" + heading)
+                           for heading in ("## Cargo package", NOTES_HEADING)) if at >= 0]
+    return previous_text[min(found) + 1:] if found else ""

@@ -1,12 +1,10 @@
 #include "host/connection.h"
 
+#include "host/literal_escape.h"
 #include "host/panic.h"
 
 namespace quarvex::host {
 namespace {
-
-// The bridge's own per-thread state: the connection of the call in progress.
-thread_local Connection* t_current = nullptr;
 
 enum : std::uint8_t { kTreeGroup = 0, kTreePunct = 1, kTreeIdent = 2, kTreeLiteral = 3 };
 enum : std::uint8_t { kSome = 0, kNone = 1 };
@@ -20,10 +18,10 @@ bool has_hash_count(LitKind kind) {
 
 Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
                        Span call_site, Span mixed_site)
-    : protocol_(protocol),
+    : Backend(call_site),
+      protocol_(protocol),
       buffer_(buffer),
       dispatch_(dispatch),
-      call_site_(call_site),
       mixed_site_(mixed_site) {}
 
 Connection::~Connection() {
@@ -153,25 +151,73 @@ TokenTree Connection::read_tree(wire::Reader& r) {
   }
 }
 
-Connection* current_connection() {
-  return t_current;
+// ---- Operations -------------------------------------------------------------------------
+
+Span Connection::mixed_site() { return mixed_site_; }
+
+Span Connection::resolved_at(Span span, Span other) {
+  return Span{call(Method::SpanResolvedAt, SpanArg{span}, SpanArg{other}).u32()};
 }
 
-Connection& connection() {
-  if (t_current == nullptr) panic("procedural macro API is used outside of a procedural macro");
-  return *t_current;
+std::uint32_t Connection::from_str(std::string_view source) {
+  wire::Reader r = call(Method::TokenStreamFromStr, source);
+  if (protocol_.parse_errors_carry_text) {
+    if (r.u8() != 0) panic(std::string(r.str()));
+  }
+  return r.u32();
 }
 
-CurrentConnection::CurrentConnection(Connection& connection) : previous_(t_current) {
-  t_current = &connection;
+std::uint32_t Connection::concat_trees(std::uint32_t base, std::span<TokenTree> trees) {
+  return call(Method::TokenStreamConcatTrees, OptionalStream{base}, TreesArg{trees}).u32();
 }
 
-CurrentConnection::~CurrentConnection() {
-  t_current = previous_;
+std::uint32_t Connection::concat_streams(std::uint32_t base, std::span<TokenStream> streams) {
+  return call(Method::TokenStreamConcatStreams, OptionalStream{base}, StreamsArg{streams}).u32();
 }
 
-bool is_available() {
-  return t_current != nullptr;
+std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
+  wire::Reader r = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
+  std::uint64_t n = r.usize();
+  std::vector<TokenTree> trees;
+  trees.reserve(static_cast<std::size_t>(n));
+  for (std::uint64_t i = 0; i < n; ++i) trees.push_back(read_tree(r));
+  return trees;
+}
+
+std::uint32_t Connection::clone(std::uint32_t stream) {
+  return call(Method::TokenStreamClone, StreamRef{stream}).u32();
+}
+
+bool Connection::is_empty(std::uint32_t stream) {
+  return call(Method::TokenStreamIsEmpty, StreamRef{stream}).boolean();
+}
+
+std::string Connection::to_string(std::uint32_t stream) {
+  return std::string(call(Method::TokenStreamToString, StreamRef{stream}).str());
+}
+
+void Connection::drop(std::uint32_t stream) {
+  call(Method::TokenStreamDrop, StreamOwned{stream});
+}
+
+// Escaped here, as the compiler's own client does: no round trip.
+Literal Connection::string_literal(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 2);
+  append_escaped_string(escaped, text);
+  return Literal::from_host(LitKind::Str, 0, arena().copy(escaped), false, {}, call_site());
+}
+
+Literal Connection::literal_from_str(std::string_view text) {
+  wire::Reader r = call(Method::LiteralFromStr, text);
+  if (r.u8() != 0) panic(std::string("invalid literal: ") + std::string(text));
+  return read_literal(r);
+}
+
+std::optional<std::string_view> Connection::normalize_ident(std::string_view text) {
+  wire::Reader r = call(Method::SymbolNormalizeAndValidateIdent, text);
+  if (r.u8() != 0) return std::nullopt;
+  return read_text(r);
 }
 
 }  // namespace quarvex::host

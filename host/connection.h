@@ -1,6 +1,5 @@
-// The connection of the call in progress: the compiler's dispatch channel, the buffer reused
-// for every request, the call's context spans and its text arena. One per call, current in a
-// per-thread slot while the call runs.
+// The bridge backend: the call's connection to the compiler's dispatch channel, with the buffer
+// reused for every request. One per call, current on its thread while the call runs.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +9,8 @@
 #include <utility>
 
 #include "host/abi.h"
+#include "host/backend.h"
 #include "host/protocol.h"
-#include "host/text_arena.h"
 #include "host/token_model.h"
 #include "host/wire.h"
 
@@ -37,18 +36,27 @@ struct SpanArg {  // a span handle (spans are copied, never consumed)
   Span span;
 };
 
-class Connection {
+class Connection final : public Backend {
  public:
   Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch, Span call_site,
              Span mixed_site);
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
   ~Connection();
 
   const Protocol& protocol() const { return protocol_; }
-  Span call_site() const { return call_site_; }
-  Span mixed_site() const { return mixed_site_; }
-  TextArena& arena() { return arena_; }
+
+  Span mixed_site() override;
+  Span resolved_at(Span span, Span other) override;
+  std::uint32_t from_str(std::string_view source) override;
+  std::uint32_t concat_trees(std::uint32_t base, std::span<TokenTree> trees) override;
+  std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) override;
+  std::vector<TokenTree> into_trees(std::uint32_t stream) override;
+  std::uint32_t clone(std::uint32_t stream) override;
+  bool is_empty(std::uint32_t stream) override;
+  std::string to_string(std::uint32_t stream) override;
+  void drop(std::uint32_t stream) override;
+  Literal string_literal(std::string_view text) override;
+  Literal literal_from_str(std::string_view text) override;
+  std::optional<std::string_view> normalize_ident(std::string_view text) override;
 
   // Sends one request and returns a reader positioned after the reply's Ok tag. A failure
   // reply raises the host-failure panic with the compiler's text.
@@ -67,7 +75,7 @@ class Connection {
   // Decoding of values that replies carry; texts are copied into the arena.
   TokenTree read_tree(wire::Reader& r);
   Literal read_literal(wire::Reader& r);
-  std::string_view read_text(wire::Reader& r) { return arena_.copy(r.str()); }
+  std::string_view read_text(wire::Reader& r) { return arena().copy(r.str()); }
 
   // Hands the buffer back (for the final reply); the connection is unusable afterwards.
   abi::Buffer take_buffer();
@@ -95,27 +103,7 @@ class Connection {
   abi::Buffer buffer_;
   bool owns_buffer_ = true;
   abi::Closure dispatch_;
-  Span call_site_;
   Span mixed_site_;
-  TextArena arena_;
-};
-
-// The connection current on this thread, or null outside a call.
-Connection* current_connection();
-// Like current_connection, but panics outside a call.
-Connection& connection();
-
-// Makes a connection current for its lifetime and puts back what was there before, also when
-// the call unwinds (calls on one thread nest).
-class CurrentConnection {
- public:
-  explicit CurrentConnection(Connection& connection);
-  CurrentConnection(const CurrentConnection&) = delete;
-  CurrentConnection& operator=(const CurrentConnection&) = delete;
-  ~CurrentConnection();
-
- private:
-  Connection* previous_;
 };
 
 }  // namespace quarvex::host

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "host/connection.h"
-#include "host/literal_escape.h"
+#include "host/backend.h"
 #include "host/panic.h"
 
 namespace quarvex::host {
@@ -36,26 +35,26 @@ bool is_ascii_ident(std::string_view text) {
 // Checks an identifier as the compiler's client does: ASCII locally, anything else by the
 // compiler, which answers the normalised (NFC) text.
 std::string_view validated_ident(std::string_view text) {
-  Connection& conn = connection();
-  if (is_ascii_ident(text) || text == "$crate") return conn.arena().copy(text);
-  if (is_ascii(text)) panic(std::string("`") + std::string(text) + "` is not a valid identifier");
-  wire::Reader r = conn.call(Method::SymbolNormalizeAndValidateIdent, text);
-  if (r.u8() != 0) panic(std::string("`") + std::string(text) + "` is not a valid identifier");
-  return conn.read_text(r);
+  Backend& host = backend();
+  if (is_ascii_ident(text) || text == "$crate") return host.arena().copy(text);
+  if (!is_ascii(text)) {
+    if (auto normalized = host.normalize_ident(text)) return *normalized;
+  }
+  panic(std::string("`") + std::string(text) + "` is not a valid identifier");
 }
 
 }  // namespace
 
 Span Span::call_site() {
-  return connection().call_site();
+  return backend().call_site();
 }
 
 Span Span::mixed_site() {
-  return connection().mixed_site();
+  return backend().mixed_site();
 }
 
 Span Span::resolved_at(Span at) const {
-  return Span{connection().call(Method::SpanResolvedAt, SpanArg{*this}, SpanArg{at}).u32()};
+  return backend().resolved_at(*this, at);
 }
 
 // ---- TokenStream -------------------------------------------------------------------------
@@ -69,22 +68,17 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 }
 
 void TokenStream::drop() noexcept {
-  Connection* conn = current_connection();
-  if (conn == nullptr) return;  // the call is over: the compiler has freed its handles
+  Backend* host = current_backend();
+  if (host == nullptr) return;  // the call is over: the compiler has freed its handles
   try {
-    conn->call(Method::TokenStreamDrop, StreamOwned{handle_});
+    host->drop(handle_);
   } catch (...) {
     // A failed drop leaves nothing to undo; a destructor must not unwind.
   }
 }
 
 TokenStream TokenStream::from_str(std::string_view source) {
-  Connection& conn = connection();
-  wire::Reader r = conn.call(Method::TokenStreamFromStr, source);
-  if (conn.protocol().parse_errors_carry_text) {
-    if (r.u8() != 0) panic(std::string(r.str()));
-  }
-  return TokenStream(r.u32());
+  return TokenStream(backend().from_str(source));
 }
 
 TokenStream TokenStream::from_trees(std::span<TokenTree> trees) {
@@ -96,9 +90,7 @@ TokenStream TokenStream::from_trees(std::span<TokenTree> trees) {
 void TokenStream::append(std::span<TokenTree> trees) {
   if (trees.empty()) return;
   // The base goes by value: it is the compiler's from here on.
-  wire::Reader r =
-      connection().call(Method::TokenStreamConcatTrees, OptionalStream{release()}, TreesArg{trees});
-  handle_ = r.u32();
+  handle_ = backend().concat_trees(release(), trees);
 }
 
 void TokenStream::append(TokenStream&& stream) {
@@ -107,35 +99,27 @@ void TokenStream::append(TokenStream&& stream) {
     handle_ = stream.release();
     return;
   }
-  wire::Reader r = connection().call(Method::TokenStreamConcatStreams, OptionalStream{release()},
-                                     StreamsArg{std::span<TokenStream>(&stream, 1)});
-  handle_ = r.u32();
+  handle_ = backend().concat_streams(release(), std::span<TokenStream>(&stream, 1));
 }
 
 std::vector<TokenTree> TokenStream::into_trees() && {
-  std::vector<TokenTree> trees;
-  if (handle_ == 0) return trees;
-  Connection& conn = connection();
-  wire::Reader r = conn.call(Method::TokenStreamIntoTrees, StreamOwned{release()});
-  std::uint64_t n = r.usize();
-  trees.reserve(static_cast<std::size_t>(n));
-  for (std::uint64_t i = 0; i < n; ++i) trees.push_back(conn.read_tree(r));
-  return trees;
+  if (handle_ == 0) return {};
+  return backend().into_trees(release());
 }
 
 TokenStream TokenStream::clone() const {
   if (handle_ == 0) return {};
-  return TokenStream(connection().call(Method::TokenStreamClone, StreamRef{handle_}).u32());
+  return TokenStream(backend().clone(handle_));
 }
 
 bool TokenStream::is_empty() const {
   if (handle_ == 0) return true;
-  return connection().call(Method::TokenStreamIsEmpty, StreamRef{handle_}).boolean();
+  return backend().is_empty(handle_);
 }
 
 std::string TokenStream::to_string() const {
   if (handle_ == 0) return {};
-  return std::string(connection().call(Method::TokenStreamToString, StreamRef{handle_}).str());
+  return backend().to_string(handle_);
 }
 
 // ---- Trees -------------------------------------------------------------------------------
@@ -173,26 +157,19 @@ std::string Ident::to_string() const {
 }
 
 Literal Literal::string(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 2);
-  append_escaped_string(escaped, text);
-  Connection& conn = connection();
-  return Literal(LitKind::Str, 0, conn.arena().copy(escaped), false, {}, conn.call_site());
+  return backend().string_literal(text);
 }
 
 Literal Literal::i64_unsuffixed(std::int64_t value) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  Connection& conn = connection();
-  return Literal(LitKind::Integer, 0, conn.arena().copy(std::string_view(digits, end - digits)),
-                 false, {}, conn.call_site());
+  Backend& host = backend();
+  return Literal(LitKind::Integer, 0, host.arena().copy(std::string_view(digits, end - digits)),
+                 false, {}, host.call_site());
 }
 
 Literal Literal::from_str(std::string_view text) {
-  Connection& conn = connection();
-  wire::Reader r = conn.call(Method::LiteralFromStr, text);
-  if (r.u8() != 0) panic(std::string("invalid literal: ") + std::string(text));
-  return conn.read_literal(r);
+  return backend().literal_from_str(text);
 }
 
 std::string Literal::to_string() const {

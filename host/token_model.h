@@ -1,6 +1,6 @@
 // The compiler's token model, as the rest of the library sees it. Tokens are the host's:
-// streams are handles into the compiler, and every operation that needs the compiler goes
-// over the connection of the call in progress on this thread. Making trees, reading their
+// streams are handles into the compiler, and every operation that needs the compiler goes to
+// the backend of the call in progress on this thread (host/backend.h). Making trees, reading their
 // fields, `Span::call_site` and literal escaping stay local, as in the compiler's own client.
 //
 // Texts (identifier names, literal symbols) are views into the call's text arena: they are
@@ -174,6 +174,7 @@ class Ident {
 class Literal {
  public:
   // A string literal of `text`, escaped as the compiler's client escapes it; call-site span.
+  // No round trip over the bridge.
   static Literal string(std::string_view text);
   static Literal i64_unsuffixed(std::int64_t value);
   // Parses one literal from text (a round trip); panics if the text is not a literal.

@@ -87,7 +87,7 @@ abi::Buffer serve(host::Variant variant, abi::BridgeConfig config, AttributeMacr
                         message.call_site, message.mixed_site);
   std::uint32_t result = 0;
   {
-    host::CurrentConnection current(connection);
+    host::CurrentBackend current(connection);
     result = expand(TokenStream(message.args), TokenStream(message.item)).release();
   }
   abi::Buffer reply = connection.take_buffer();

@@ -1,39 +1,51 @@
 #!/usr/bin/env python3
-"""A Cargo project that uses the quarvex package (cargo/quarvex), built offline with a fresh
-Cargo home and target folder.
+"""The Cargo package cargo/quarvex_macros as its users get it: packaged, unpacked into a folder
+of its own, and used by a small crate, offline, with a fresh Cargo home.
 
-    run_cargo.py project --cargo C --compiler RUSTC --source REPO --work DIR
-    run_cargo.py two-compilers --cargo C --compiler RUSTC1 --compiler RUSTC2 --source REPO --work DIR
+    run_cargo.py package --cargo C --source REPO --work DIR
+    run_cargo.py project --cargo C --compiler RUSTC --package DIR/unpacked --work DIR2
     run_cargo.py SCENARIO --skip REASON
 
 Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC.
 
 Scenarios:
-  project        build, run, test (unit, integration and doc tests that use the attribute) and
-                 document the project; a second build compiles nothing; a touched C++ source
-                 rebuilds the plug-in, the package and the project; a new QUARVEX_DOCS_BASE_URL
-                 shows in the rebuilt documentation.
-  two-compilers  the project built and documented with one compiler, then the other, then the
-                 first again in the same target folder: each gets its own plug-in, and the last
-                 build finds its own still in place.
+  package  `cargo package` makes a .crate that holds the engine's sources and nothing from
+           outside the package folder; unpacked, `cargo metadata` shows a proc-macro target, and
+           its build stops with a clear message without a C++ compiler or with a bad URL.
+  project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
+           and doc tests that use the attribute) and documents (the link rendered, the alias in
+           the search index); the proc-macro artifact that Cargo reports exports rustc's two
+           symbols and needs no C++ runtime, passes the
+           real-compiler cases and rust-analyzer's proc-macro server of the same toolchain
+           expands with it; a second build compiles nothing; a touched C++ source rebuilds the
+           package and the crate; a new QUARVEX_DOCS_BASE_URL shows in the rebuilt docs.
 Exit status 77 means skipped (ctest's SKIP_RETURN_CODE)."""
 
 import argparse
 import glob
+import json
 import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "drivers"))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "link"))
 from doc_line import rendered_doc_line  # noqa: E402
 from outcome import Failure, Skip, exit_status  # noqa: E402
+from elf_file import DT_NEEDED, ElfFile  # noqa: E402
+import proc_macro_server  # noqa: E402
 
-# What a copy of the repository leaves out: its history, build trees and the tests, none of
-# which the plug-in's build reads, and what a build of the package on its own left behind.
-NOT_COPIED_AT_TOP = (".git", "build*", "tests", "toolchains", "node_modules")
-NOT_COPIED_BELOW = ("target", "Cargo.lock")
+# What the proc-macro library may show a loader: rustc's two exports, no C++ runtime.
+ALLOWED_NEEDED = {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
+EXPORT_PREFIXES = ("__rustc_proc_macro_decls_", "rust_metadata_quarvex_macros_")
+
+PACKAGE = "quarvex_macros"
+RUN_CASES = os.path.join(HERE, "..", "real", "run_cases.py")
 
 URL_A = "https://man-a.example.org"
 URL_B = "https://man-b.example.org:8443"
@@ -44,11 +56,11 @@ version = "0.1.0"
 edition = "2021"
 
 [dependencies]
-quarvex = {{ path = "{package}" }}
+quarvex_macros = {{ path = "{package}" }}
 """
 
 LIB_RS = '''//! Wrappers around an imaginary native library.
-use quarvex::corresponds;
+use quarvex_macros::corresponds;
 
 /// A handle of the native library.
 pub struct Handle(pub i32);
@@ -56,7 +68,7 @@ pub struct Handle(pub i32);
 /// Opens a handle; `None` for a negative descriptor.
 ///
 /// ```
-/// use quarvex::corresponds;
+/// use quarvex_macros::corresponds;
 ///
 /// #[corresponds(xq_probe)]
 /// fn probe() -> u8 {
@@ -95,7 +107,7 @@ MAIN_RS = '''fn main() {
 }
 '''
 
-INTEGRATION_RS = '''use quarvex::corresponds;
+INTEGRATION_RS = '''use quarvex_macros::corresponds;
 
 #[corresponds(xq_count)]
 fn count<T>(items: &[T]) -> usize {
@@ -109,26 +121,110 @@ fn an_annotated_function_in_a_test_target() {
 '''
 
 
-class Project:
-    def __init__(self, cargo, source, work):
+def clean_environment(work):
+    """The caller's environment without what would steer Cargo or the compilers elsewhere."""
+    dropped = ("CARGO", "RUSTC", "RUSTDOC", "RUSTFLAGS", "RUSTDOCFLAGS", "RUSTUP_TOOLCHAIN",
+               "QUARVEX_", "CXX", "AR")
+    env = {k: v for k, v in os.environ.items() if not k.startswith(dropped)}
+    env["CARGO_TERM_COLOR"] = "never"
+    env["CARGO_HOME"] = os.path.join(work, "cargo-home")
+    return env
+
+
+class Cargo:
+    def __init__(self, cargo, work, env):
         self.cargo = cargo
-        self.work = work
-        if os.path.exists(work):
-            shutil.rmtree(work)
-        # A private copy of the sources, so that touching one rebuilds nothing else.
-        self.source = os.path.join(work, "source")
-        top = os.path.abspath(source)
-
-        def not_copied(folder, names):
-            patterns = NOT_COPIED_AT_TOP if os.path.abspath(folder) == top else NOT_COPIED_BELOW
-            return shutil.ignore_patterns(*patterns)(folder, names)
-
-        shutil.copytree(source, self.source, ignore=not_copied, symlinks=True)
-        self.dir = os.path.join(work, "demo")
-        self.target = os.path.join(work, "target")
+        self.env = env
         self.log = open(os.path.join(work, "cargo.log"), "w")
+
+    def run(self, args, cwd, extra_env=None, expect_ok=True, tolerated=()):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        command = [self.cargo, *args, "--offline"]
+        result = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True)
+        shown = " ".join(f"{k}={v}" for k, v in (extra_env or {}).items())
+        self.log.write(f"$ {shown} {' '.join(command)}\n{result.stdout[-20000:]}{result.stderr}\n")
+        self.log.flush()
+        if expect_ok and result.returncode != 0:
+            raise Failure(f"`cargo {' '.join(args)}` failed ({result.returncode}):\n"
+                          f"{result.stderr[-6000:]}")
+        stderr = result.stderr
+        for line in tolerated:
+            stderr = stderr.replace(line, "")
+        if "warning" in stderr:
+            raise Failure(f"`cargo {' '.join(args)}` warned:\n{result.stderr[-6000:]}")
+        return result
+
+
+def proc_macro_targets(metadata, package):
+    return [t for p in metadata["packages"] if p["name"] == package for t in p["targets"]
+            if "proc-macro" in t["kind"]]
+
+
+def scenario_package(args):
+    os.makedirs(args.work)
+    manifest = os.path.join(args.source, "cargo", PACKAGE, "Cargo.toml")
+    cargo = Cargo(args.cargo, args.work, clean_environment(args.work))
+    target = os.path.join(args.work, "target")
+    cargo.run(["package", "--allow-dirty", "--no-verify", "--manifest-path", manifest,
+               "--target-dir", target], cwd=args.work,
+              # The licence and the repository's address are the publisher's to fill in.
+              tolerated=["warning: manifest has no license, license-file, documentation, "
+                         "homepage or repository"])
+    [crate] = glob.glob(os.path.join(target, "package", f"{PACKAGE}-*.crate"))
+    top = os.path.basename(crate)[:-len(".crate")]
+    with tarfile.open(crate) as archive:
+        names = archive.getnames()
+        outside = [n for n in names if not n.startswith(top + "/") or ".." in n.split("/")]
+        if outside:
+            raise Failure(f"{crate} holds files outside its folder: {outside}")
+        for needed in ("Cargo.toml", "build.rs", "src/lib.rs", "engine/host/token_model.cpp",
+                       "engine/host/glue_backend.cpp", "engine/src/corresponds.cpp",
+                       "engine/syntax/item_fn.h"):
+            if f"{top}/{needed}" not in names:
+                raise Failure(f"{crate} lacks {needed}")
+        unpacked = os.path.join(args.work, "unpacked")
+        archive.extractall(unpacked)
+    package = os.path.join(unpacked, top)
+    # Nothing the package reads may lie outside it: no path in its manifest or build script
+    # leaves the folder.
+    for name in ("Cargo.toml", "build.rs"):
+        with open(os.path.join(package, name)) as f:
+            if "../" in f.read():
+                raise Failure(f"the packaged {name} names a path outside the package")
+    metadata = json.loads(cargo.run(["metadata", "--no-deps", "--format-version", "1"],
+                                    cwd=package).stdout)
+    if not proc_macro_targets(metadata, PACKAGE):
+        raise Failure(f"cargo metadata shows no proc-macro target for {PACKAGE}")
+    # The build script's refusals: no C++ compiler, a URL that is no scheme and host.
+    for variable, value, expected in (
+            ("CXX", os.path.join(args.work, "no-such-c++"), "set CXX to a C++20 compiler"),
+            ("QUARVEX_DOCS_BASE_URL", "https://man.example.org/man3",
+             "QUARVEX_DOCS_BASE_URL must be a scheme and a host only")):
+        refused = cargo.run(["build", "--target-dir", target], cwd=package,
+                            extra_env={variable: value}, expect_ok=False)
+        if refused.returncode == 0 or expected not in refused.stderr:
+            raise Failure(f"building with {variable}={value} did not stop with "
+                          f"'{expected}':\n{refused.stderr[-3000:]}")
+    # Where the project scenarios find it.
+    os.symlink(package, os.path.join(args.work, "package"))
+    print(f"package: {len(names)} files in {os.path.basename(crate)}, unpacked at {package}")
+
+
+class Project:
+    def __init__(self, args):
+        self.work = args.work
+        self.compiler = args.compiler
+        self.rustdoc = os.path.join(os.path.dirname(args.compiler), "rustdoc")
+        os.makedirs(self.work)
+        # A private copy of the package, so that touching one of its files rebuilds nothing
+        # of another test's.
+        self.package = os.path.join(self.work, "package")
+        shutil.copytree(os.path.realpath(args.package), self.package, symlinks=True)
+        self.dir = os.path.join(self.work, "demo")
+        self.target = os.path.join(self.work, "target")
         files = {
-            "Cargo.toml": MANIFEST.format(package=os.path.join(self.source, "cargo", "quarvex")),
+            "Cargo.toml": MANIFEST.format(package=self.package),
             "src/lib.rs": LIB_RS,
             "src/main.rs": MAIN_RS,
             "tests/integration.rs": INTEGRATION_RS,
@@ -138,133 +234,172 @@ class Project:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(text)
-        self.base_env = clean_environment()
-        self.base_env["CARGO_HOME"] = os.path.join(work, "cargo-home")
-        self.base_env["CARGO_TARGET_DIR"] = self.target
+        env = clean_environment(self.work)
+        env["CARGO_TARGET_DIR"] = self.target
+        env["RUSTC"] = self.compiler
+        env["RUSTDOC"] = self.rustdoc
+        self.cargo = Cargo(args.cargo, self.work, env)
 
-    def run(self, compiler, args, url=URL_A, expect_ok=True):
-        """Runs `cargo ARGS --offline` for one compiler; returns the completed process."""
-        env = dict(self.base_env)
-        env["RUSTC"] = compiler
-        env["RUSTDOC"] = os.path.join(os.path.dirname(compiler), "rustdoc")
-        env["QUARVEX_DOCS_BASE_URL"] = url
-        command = [self.cargo, *args, "--offline"]
-        result = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, text=True)
-        self.log.write(f"$ RUSTC={compiler} QUARVEX_DOCS_BASE_URL={url} {' '.join(command)}\n"
-                       f"{result.stdout}{result.stderr}\n")
-        self.log.flush()
-        if expect_ok and result.returncode != 0:
-            raise Failure(f"`{' '.join(args)}` with {compiler} failed ({result.returncode}):\n"
-                          f"{result.stderr[-6000:]}")
-        if "warning" in result.stderr:
-            raise Failure(f"`{' '.join(args)}` with {compiler} warned:\n{result.stderr[-6000:]}")
-        return result
+    def run(self, args, url=URL_A):
+        return self.cargo.run(args, self.dir, {"QUARVEX_DOCS_BASE_URL": url})
+
+    def build(self, url=URL_A):
+        """Builds the crate; returns Cargo's output and the package's proc-macro artifact."""
+        result = self.run(["build", "--message-format=json"], url)
+        artifacts = []
+        for line in result.stdout.splitlines():
+            message = json.loads(line) if line.startswith("{") else {}
+            target = message.get("target", {})
+            if message.get("reason") == "compiler-artifact" and \
+                    "proc-macro" in target.get("kind", []) and target.get("name") == PACKAGE:
+                artifacts.extend(message["filenames"])
+        if len(artifacts) != 1:
+            raise Failure(f"cargo reported {artifacts} as the proc-macro artifact of {PACKAGE}")
+        return result, artifacts[0]
 
     def doc_page(self, name):
-        with open(os.path.join(self.target, "doc", "demo", name)) as f:
+        with open(os.path.join(self.target, "doc", "demo", name), encoding="utf-8") as f:
             return f.read()
 
     def check_docs(self, url):
         for page, native in (("fn.open.html", "xq_open"), ("struct.Handle.html", "xq_close")):
-            if rendered_doc_line(native, url) not in self.doc_page(page):
-                raise Failure(f"target/doc/demo/{page} lacks the line\n  {rendered_doc_line(native, url)}")
-
-    def plugins(self):
-        """The plug-ins that the build scripts made, one per compiler."""
-        return sorted(glob.glob(os.path.join(self.target, "debug", "build", "quarvex-*", "out",
-                                             "lib", "libquarvex_macros.so")))
-
-
-def clean_environment():
-    """The caller's environment without what would steer Cargo or the compilers elsewhere."""
-    dropped = ("CARGO", "RUSTC", "RUSTDOC", "RUSTFLAGS", "RUSTDOCFLAGS", "RUSTUP_TOOLCHAIN",
-               "QUARVEX_", "CMAKE_")
-    env = {k: v for k, v in os.environ.items() if not k.startswith(dropped)}
-    env["CARGO_TERM_COLOR"] = "never"
-    return env
+            line = rendered_doc_line(native, url)
+            if line not in self.doc_page(page):
+                raise Failure(f"target/doc/demo/{page} lacks the line\n  {line}")
+        index = ""
+        for path in glob.glob(os.path.join(self.target, "doc", "**", "*"), recursive=True):
+            rel = os.path.relpath(path, os.path.join(self.target, "doc"))
+            if os.path.isfile(path) and "search" in rel and "desc" not in rel and \
+                    not rel.startswith("static.files"):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    index += f.read()
+        for alias in ("xq_open", "xq_close"):
+            if alias not in index:
+                raise Failure(f"the search index lacks the alias {alias}")
 
 
 def compiled(result, package):
     return f"Compiling {package} v" in result.stderr
 
 
-def scenario_project(project, compiler):
-    project.run(compiler, ["build"])
-    run = project.run(compiler, ["run", "--quiet"])
+def sysroot_of(rustc):
+    result = subprocess.run([rustc, "--print", "sysroot"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failure(f"{rustc} --print sysroot failed:\n{result.stderr}")
+    return result.stdout.strip()
+
+
+def check_link_shape(artifact):
+    """The engine's C++ runtime is inside and hidden: a loader with RTLD_DEEPBIND, or the
+    compiler, sees none of its symbols."""
+    elf = ElfFile(artifact)
+    exported = [sym.name for sym in elf.symbols(".dynsym") if sym.shndx != 0]
+    if len(exported) != 2 or not all(name.startswith(EXPORT_PREFIXES) for name in exported):
+        raise Failure(f"{artifact} exports {exported[:20]}, not just rustc's two symbols")
+    needed = {value for tag, value in elf.dynamic() if tag == DT_NEEDED}
+    if not needed <= ALLOWED_NEEDED:
+        raise Failure(f"{artifact} needs {sorted(needed - ALLOWED_NEEDED)}")
+
+
+def check_cases(project, artifact):
+    """The real-compiler cases, with the artifact in place of the direct plug-in."""
+    for group in ("expand", "errors", "program", "docs"):
+        result = subprocess.run(
+            [sys.executable, RUN_CASES, group, "--rustc", project.compiler,
+             "--rustdoc", project.rustdoc, "--plugin", artifact,
+             "--work", os.path.join(project.work, "cases", group), "--docs-base-url", URL_A],
+            capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure(f"the {group} cases fail with the Cargo artifact:\n"
+                          f"{result.stdout[-6000:]}{result.stderr[-3000:]}")
+
+
+def check_proc_macro_server(project, artifact):
+    sysroot = sysroot_of(project.compiler)
+    server = os.path.join(sysroot, "libexec", "rust-analyzer-proc-macro-srv")
+    if not os.path.isfile(server):
+        raise Failure(f"the toolchain of {project.compiler} has no {server}")
+    # Debian's unpacked toolchains find their compiler library only through these.
+    ld_path = [os.path.join(sysroot, "lib"), os.path.join(sysroot, "lib", "x86_64-linux-gnu")]
+    proc_macro_server.check_server(server, artifact, project.compiler, ld_path,
+                                   work=os.path.join(project.work, "server"))
+
+
+def scenario_project(args):
+    project = Project(args)
+    metadata = json.loads(project.run(["metadata", "--format-version", "1"]).stdout)
+    if not proc_macro_targets(metadata, PACKAGE):
+        raise Failure(f"cargo metadata of the crate shows no proc-macro target for {PACKAGE}")
+    _, artifact = project.build()
+    run = project.run(["run", "--quiet"])
     if run.stdout != "closed 4\n":
         raise Failure(f"the demo program printed {run.stdout!r}, expected 'closed 4'")
-    tests = project.run(compiler, ["test"])
+    tests = project.run(["test"])
     # Unit test, integration test and the doc test, each in its own result line.
     passed = tests.stdout.count("test result: ok. 1 passed")
     if passed != 3:
         raise Failure(f"expected three test targets with one passing test each:\n{tests.stdout}")
-    project.run(compiler, ["doc"])
+    project.run(["doc"])
     project.check_docs(URL_A)
 
-    again = project.run(compiler, ["build"])
+    check_link_shape(artifact)
+    check_cases(project, artifact)
+    check_proc_macro_server(project, artifact)
+
+    again, _ = project.build()
     if "Compiling" in again.stderr:
         raise Failure(f"a second build with nothing changed compiled again:\n{again.stderr}")
 
-    [plugin] = project.plugins()
-    built = os.stat(plugin).st_mtime_ns
-    sources = sorted(glob.glob(os.path.join(project.source, "src", "*.cpp")))
-    os.utime(sources[0])
-    rebuilt = project.run(compiler, ["build"])
-    if not (compiled(rebuilt, "quarvex") and compiled(rebuilt, "demo")):
-        raise Failure(f"touching {sources[0]} did not rebuild the package and the project:\n"
+    built = os.stat(artifact).st_mtime_ns
+    source = os.path.join(project.package, "engine", "src", "corresponds.cpp")
+    os.utime(source)
+    rebuilt, _ = project.build()
+    if not (compiled(rebuilt, PACKAGE) and compiled(rebuilt, "demo")):
+        raise Failure(f"touching {source} did not rebuild the package and the crate:\n"
                       f"{rebuilt.stderr}")
-    if os.stat(plugin).st_mtime_ns <= built:
-        raise Failure(f"touching {sources[0]} did not rebuild {plugin}")
+    if os.stat(artifact).st_mtime_ns <= built:
+        raise Failure(f"touching {source} did not rebuild {artifact}")
 
-    project.run(compiler, ["doc"], url=URL_B)
+    project.run(["doc"], url=URL_B)
     project.check_docs(URL_B)
-
-
-def scenario_two_compilers(project, first, second):
-    for compiler in (first, second):
-        project.run(compiler, ["build"])
-        project.run(compiler, ["doc"])
-        project.check_docs(URL_A)
-    if len(project.plugins()) != 2:
-        raise Failure(f"expected one plug-in per compiler, found {project.plugins()}")
-    again = project.run(first, ["build"])
-    if "Compiling" in again.stderr:
-        raise Failure(f"back on {first}, the build compiled again:\n{again.stderr}")
-    project.run(first, ["doc"])
-    project.check_docs(URL_A)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=["project", "two-compilers"])
+    parser.add_argument("scenario", choices=["package", "project"])
     parser.add_argument("--skip")
     parser.add_argument("--cargo")
-    parser.add_argument("--compiler", action="append", default=[])
+    parser.add_argument("--compiler")
     parser.add_argument("--source")
+    parser.add_argument("--package")
     parser.add_argument("--work")
     args = parser.parse_args()
 
     def body():
         if args.skip:
             raise Skip(args.skip)
-        want = 1 if args.scenario == "project" else 2
-        if len(args.compiler) != want:
-            parser.error(f"{args.scenario} takes {want} --compiler")
         if not args.cargo or shutil.which(args.cargo) is None:
             raise Skip("no cargo")
+        if os.path.exists(args.work):
+            shutil.rmtree(args.work)
         started = time.monotonic()
-        project = Project(args.cargo, args.source, args.work)
-        if args.scenario == "project":
-            scenario_project(project, *args.compiler)
+        if args.scenario == "package":
+            scenario_package(args)
         else:
-            scenario_two_compilers(project, *args.compiler)
+            if not args.compiler or not os.path.exists(args.compiler):
+                raise Skip(f"{args.compiler} is not there")
+            if not os.path.isdir(args.package or ""):
+                raise Failure(f"no unpacked package at {args.package} (the cargo.package test "
+                              "makes it)")
+            scenario_project(args)
         print(f"{args.scenario}: passed in {time.monotonic() - started:.0f} s "
-              f"(log: {project.log.name})")
+              f"(log: {os.path.join(args.work, 'cargo.log')})")
         return 0
 
     return exit_status(body, lambda: "(every cargo command and its output: "
                                      f"{os.path.join(args.work, 'cargo.log')})")
+
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,0 +1,437 @@
+//! Compiles the engine (the C++ in `engine/`, copied from the repository's `host/`, `syntax/`
+//! and `src/`) into a static library that the proc-macro crate links: in parallel, with the
+//! system C++ compiler, with nothing but what this package holds.
+//!
+//! Environment read: `CXX` (the C++20 compiler, default `c++`), `AR` (default `ar`),
+//! `QUARVEX_DOCS_BASE_URL` (scheme and host of the manual-page links; the engine's default
+//! when unset), `NUM_JOBS` (set by Cargo).
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command, Output, Stdio};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread;
+
+const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
+const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src"];
+const LIBRARY: &str = "quarvex_engine";
+/// Compile units of the engine outside its library root.
+const UNITS: usize = 6;
+
+fn main() {
+    let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
+    let out_dir = path_from_env("OUT_DIR");
+    let engine = manifest_dir.join("engine");
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=engine");
+    for variable in ["CXX", "AR", "QUARVEX_DOCS_BASE_URL"] {
+        println!("cargo:rerun-if-env-changed={}", variable);
+    }
+
+    let docs_base_url = match env::var("QUARVEX_DOCS_BASE_URL") {
+        Ok(url) => url,
+        Err(env::VarError::NotPresent) => DEFAULT_DOCS_BASE_URL.to_owned(),
+        Err(env::VarError::NotUnicode(_)) => fail("QUARVEX_DOCS_BASE_URL is not valid UTF-8"),
+    };
+    if let Err(problem) = check_docs_base_url(&docs_base_url) {
+        fail(&problem);
+    }
+
+    let cxx = env::var_os("CXX").unwrap_or_else(|| "c++".into());
+
+    let sources = engine_sources(&engine);
+    let objects_dir = out_dir.join("objects");
+    if let Err(error) = fs::create_dir_all(&objects_dir) {
+        fail(&format!("cannot create {}: {}", objects_dir.display(), error));
+    }
+    let mut flags: Vec<OsString> = [
+        "-std=c++20",
+        "-O1",
+        "-fPIC",
+        "-fvisibility=hidden",
+        "-fvisibility-inlines-hidden",
+        "-fstack-protector-strong",
+    ]
+    .iter()
+    .map(OsString::from)
+    .collect();
+    let mut include = OsString::from("-I");
+    include.push(&engine);
+    flags.push(include);
+    // The library root alone reads the URL (as in the CMake build), so a new URL recompiles
+    // only that folder. It was checked above: no quote or backslash can end the string early.
+    let mut root_flags = flags.clone();
+    root_flags.push(format!("-DQUARVEX_DOCS_BASE_URL=\"{}\"", docs_base_url).into());
+    // A few units of several files each: the headers, which cost a file as much as its own
+    // code, are read once per unit, which halves the CPU time, and the units still keep
+    // several cores busy.
+    let (root, rest): (Vec<PathBuf>, Vec<PathBuf>) = sources
+        .into_iter()
+        .partition(|source| source.parent().and_then(Path::file_name) == Some("src".as_ref()));
+    let mut jobs = Vec::new();
+    for (index, unit) in units(rest, UNITS).into_iter().enumerate() {
+        jobs.push(Job::new(unit, &format!("unit{}", index), &flags, &objects_dir));
+    }
+    if !root.is_empty() {
+        jobs.push(Job::new(root, "root", &root_flags, &objects_dir));
+    }
+    // The C++20 check runs beside the compiles; when it fails, its message is the one shown.
+    let (checked, compiled) = thread::scope(|scope| {
+        let check = scope.spawn(|| check_compiler(&cxx, &out_dir));
+        let compiled = compile_all(&cxx, &jobs, &objects_dir);
+        (check.join().unwrap_or_else(|_| Err("the C++20 check panicked".into())), compiled)
+    });
+    let objects = match (checked, compiled) {
+        (Ok(()), Ok(objects)) => objects,
+        (Err(message), _) | (_, Err(message)) => fail(&message),
+    };
+
+    let archive = out_dir.join(format!("lib{}.a", LIBRARY));
+    let _ = fs::remove_file(&archive);
+    let ar = env::var_os("AR").unwrap_or_else(|| "ar".into());
+    let mut command = Command::new(&ar);
+    command.arg("crs").arg(&archive).args(objects);
+    run(&mut command, "archiving the engine", "AR");
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={}", LIBRARY);
+    // The engine's C++ runtime goes in statically: the compiler, or a loader with
+    // RTLD_DEEPBIND, then sees no C++ symbols of this library (rustc exports only the macro).
+    let libstdcxx = runtime_library(&cxx);
+    println!("cargo:rustc-link-search=native={}", libstdcxx.display());
+    println!("cargo:rustc-link-lib=static=stdc++");
+}
+
+/// Only `http(s)://host[:port]`: the URL goes verbatim into a Markdown link and a C++ string.
+fn check_docs_base_url(url: &str) -> Result<(), String> {
+    let rest = url
+        .strip_prefix("https://")
+        .or_else(|| url.strip_prefix("http://"))
+        .ok_or_else(|| {
+            format!("QUARVEX_DOCS_BASE_URL must start with http:// or https:// (got '{}')", url)
+        })?;
+    if rest.contains('/') {
+        return Err(format!(
+            "QUARVEX_DOCS_BASE_URL must be a scheme and a host only, without a path or trailing \
+             slash (got '{}')",
+            url
+        ));
+    }
+    let (host, port) = match rest.rsplit_once(':') {
+        Some((host, port)) => (host, Some(port)),
+        None => (rest, None),
+    };
+    let label_ok = |label: &str| {
+        !label.is_empty()
+            && label.bytes().all(|b| b.is_ascii_alphanumeric() || b == b'-')
+            && !label.starts_with('-')
+            && !label.ends_with('-')
+    };
+    let port_ok = port.map_or(true, |p| !p.is_empty() && p.bytes().all(|b| b.is_ascii_digit()));
+    if !host.split('.').all(label_ok) || !port_ok {
+        return Err(format!(
+            "QUARVEX_DOCS_BASE_URL has an invalid host name or port: '{}' (expected letters, \
+             digits, hyphens and dots, then an optional :PORT)",
+            url
+        ));
+    }
+    if let Some(port) = port {
+        if port.parse::<u32>().map_or(true, |p| p == 0 || p > 65535) {
+            return Err(format!("QUARVEX_DOCS_BASE_URL has a port out of range: '{}'", url));
+        }
+    }
+    Ok(())
+}
+
+/// Stops with a clear message unless `cxx` compiles C++20.
+fn check_compiler(cxx: &OsString, out_dir: &Path) -> Result<(), String> {
+    let probe = out_dir.join("cxx20-probe.cpp");
+    let text = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#include <span>\nint main() {}\n";
+    fs::write(&probe, text).map_err(|error| format!("cannot write {}: {}", probe.display(), error))?;
+    let output = Command::new(cxx)
+        .args(["-std=c++20", "-fsyntax-only"])
+        .arg(&probe)
+        .stdin(Stdio::null())
+        .output();
+    match output {
+        Ok(output) if output.status.success() => Ok(()),
+        Ok(output) => Err(format!(
+            "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 \
+             or later, clang++ 12 or later):\n{}",
+            cxx,
+            String::from_utf8_lossy(&output.stderr)
+        )),
+        Err(error) => Err(format!(
+            "no C++ compiler: cannot run {:?} ({}); install one or set CXX to a C++20 compiler",
+            cxx, error
+        )),
+    }
+}
+
+/// The engine's `.cpp` files, in a stable order.
+fn engine_sources(engine: &Path) -> Vec<PathBuf> {
+    let mut sources = Vec::new();
+    for folder in ENGINE_FOLDERS {
+        let dir = engine.join(folder);
+        let entries = fs::read_dir(&dir).unwrap_or_else(|error| {
+            fail(&format!("cannot read {} ({}): the package is incomplete", dir.display(), error))
+        });
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if path.extension().map_or(false, |e| e == "cpp") {
+                sources.push(path);
+            }
+        }
+    }
+    sources.sort();
+    if sources.is_empty() {
+        fail(&format!("no C++ sources under {}", engine.display()));
+    }
+    sources
+}
+
+/// One compile: engine sources (one, or several through a unit file that includes them) and
+/// what compiling them makes: the object, the headers read (as the compiler lists them) and
+/// the flags used.
+struct Job {
+    sources: Vec<PathBuf>,
+    input: PathBuf,
+    object: PathBuf,
+    depfile: PathBuf,
+    stamp: PathBuf,
+    flags: Vec<OsString>,
+}
+
+impl Job {
+    fn new(sources: Vec<PathBuf>, name: &str, flags: &[OsString], dir: &Path) -> Job {
+        let input = if sources.len() == 1 {
+            sources[0].clone()
+        } else {
+            let unit = dir.join(format!("{}.cpp", name));
+            let mut text = String::new();
+            for source in &sources {
+                text.push_str(&format!("#include {:?}\n", source));
+            }
+            // Rewritten only when it changes: its time counts as a dependency.
+            if fs::read_to_string(&unit).ok().as_deref() != Some(&text) {
+                if let Err(error) = fs::write(&unit, &text) {
+                    fail(&format!("cannot write {}: {}", unit.display(), error));
+                }
+            }
+            unit
+        };
+        let name = OsString::from(name);
+        Job {
+            sources,
+            input,
+            object: dir.join(with_suffix(&name, ".o")),
+            depfile: dir.join(with_suffix(&name, ".d")),
+            stamp: dir.join(with_suffix(&name, ".flags")),
+            flags: flags.to_vec(),
+        }
+    }
+
+    fn flags_text(&self, cxx: &OsString) -> String {
+        let mut text = format!("{:?} {:?}", cxx, self.input);
+        for flag in &self.flags {
+            text.push_str(&format!(" {:?}", flag));
+        }
+        text
+    }
+
+    /// True when the object is newer than the source and every header it read, and was made
+    /// with the same compiler and flags: a rebuild after one touched file compiles its unit.
+    fn is_up_to_date(&self, cxx: &OsString) -> bool {
+        let built = match fs::metadata(&self.object).and_then(|m| m.modified()) {
+            Ok(time) => time,
+            Err(_) => return false,
+        };
+        if fs::read_to_string(&self.stamp).ok().as_deref() != Some(&self.flags_text(cxx)) {
+            return false;
+        }
+        let deps = match fs::read_to_string(&self.depfile) {
+            Ok(text) => text,
+            Err(_) => return false,
+        };
+        // `object: source header... \` lines; a space inside a path is written `\ `.
+        let deps = deps.replace("\\\n", " ").replace("\\ ", "\u{0}");
+        let listed = match deps.split_once(": ") {
+            Some((_, listed)) => listed,
+            None => return false,
+        };
+        listed.split_whitespace().all(|dep| {
+            let path = dep.replace('\u{0}', " ");
+            fs::metadata(&path).and_then(|m| m.modified()).map_or(false, |time| time <= built)
+        })
+    }
+
+    fn compile(&self, cxx: &OsString) -> Result<(), String> {
+        let _ = fs::remove_file(&self.stamp);
+        let mut command = Command::new(cxx);
+        command.args(&self.flags).arg("-MMD").arg("-MF").arg(&self.depfile);
+        command.arg("-c").arg(&self.input).arg("-o").arg(&self.object);
+        output_of(&mut command, "compiling the engine", "CXX")?;
+        fs::write(&self.stamp, self.flags_text(cxx))
+            .map_err(|error| format!("cannot write {}: {}", self.stamp.display(), error))
+    }
+
+    /// The unit's files as jobs of their own.
+    fn split(&self, dir: &Path) -> Vec<Job> {
+        let name = self.object.file_stem().unwrap_or_default().to_string_lossy().into_owned();
+        self.sources
+            .iter()
+            .enumerate()
+            .map(|(index, source)| {
+                Job::new(vec![source.clone()], &format!("{}-{}", name, index), &self.flags, dir)
+            })
+            .collect()
+    }
+}
+
+/// The sources in `count` units of about equal size, the largest files placed first; the same
+/// files give the same units.
+fn units(mut sources: Vec<PathBuf>, count: usize) -> Vec<Vec<PathBuf>> {
+    let size = |path: &PathBuf| fs::metadata(path).map_or(0, |m| m.len());
+    sources.sort_by(|a, b| size(b).cmp(&size(a)).then_with(|| a.cmp(b)));
+    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count.min(sources.len())];
+    for source in sources {
+        let smallest = units.iter_mut().min_by_key(|unit| unit.0);
+        if let Some(unit) = smallest {
+            unit.0 += size(&source);
+            unit.1.push(source);
+        }
+    }
+    units.into_iter().map(|(_, unit)| unit).filter(|unit| !unit.is_empty()).collect()
+}
+
+fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
+    let mut name = name.to_os_string();
+    name.push(suffix);
+    name
+}
+
+/// Compiles the jobs whose objects are out of date and gives every job's objects. A unit
+/// whose files do not compile together (two files with equal names of their own) is compiled
+/// file by file instead, with a warning.
+fn compile_all(cxx: &OsString, jobs: &[Job], dir: &Path) -> Result<Vec<PathBuf>, String> {
+    let pending: Vec<&Job> = jobs.iter().filter(|job| !job.is_up_to_date(cxx)).collect();
+    let failed = compile_parallel(cxx, &pending);
+    let mut objects = Vec::new();
+    for job in jobs {
+        let failure = failed.iter().find(|(at, _)| std::ptr::eq(*at, job));
+        match failure {
+            None => objects.push(job.object.clone()),
+            Some((_, message)) if job.sources.len() == 1 => return Err(message.clone()),
+            Some((_, message)) => {
+                let single = job.split(dir);
+                let retry: Vec<&Job> = single.iter().collect();
+                if let Some((_, message)) = compile_parallel(cxx, &retry).into_iter().next() {
+                    return Err(message);
+                }
+                let first = message.lines().find(|line| line.contains("error")).unwrap_or("");
+                println!(
+                    "cargo:warning=the engine files of {} do not compile as one unit, so they \
+                     were compiled one by one: {}",
+                    job.input.display(),
+                    first
+                );
+                objects.extend(single.into_iter().map(|job| job.object));
+            }
+        }
+    }
+    Ok(objects)
+}
+
+/// Compiles the jobs on as many threads as Cargo allows, the largest first (they set the wall
+/// time); gives the failed ones with their messages.
+fn compile_parallel<'a>(cxx: &OsString, jobs: &[&'a Job]) -> Vec<(&'a Job, String)> {
+    let size = |job: &Job| job.sources.iter().map(|s| fs::metadata(s).map_or(0, |m| m.len())).sum::<u64>();
+    let mut pending: Vec<&Job> = jobs.to_vec();
+    pending.sort_by_key(|job| std::cmp::Reverse(size(job)));
+    if pending.is_empty() {
+        return Vec::new();
+    }
+    let threads = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .clamp(1, pending.len());
+    let next = AtomicUsize::new(0);
+    let failed: Mutex<Vec<(&Job, String)>> = Mutex::new(Vec::new());
+    thread::scope(|scope| {
+        for _ in 0..threads {
+            scope.spawn(|| loop {
+                let index = next.fetch_add(1, Ordering::Relaxed);
+                if index >= pending.len() {
+                    break;
+                }
+                if let Err(message) = pending[index].compile(cxx) {
+                    if let Ok(mut list) = failed.lock() {
+                        list.push((pending[index], message));
+                    }
+                }
+            });
+        }
+    });
+    failed.into_inner().unwrap_or_default()
+}
+
+/// The folder of the C++ compiler's static libstdc++.
+fn runtime_library(cxx: &OsString) -> PathBuf {
+    let output = Command::new(cxx).arg("-print-file-name=libstdc++.a").output();
+    if let Ok(output) = output {
+        let path = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
+        if output.status.success() && path.is_absolute() && path.is_file() {
+            if let Some(dir) = path.parent() {
+                return dir.to_path_buf();
+            }
+        }
+    }
+    fail(&format!(
+        "{:?} has no static libstdc++ (libstdc++.a); install it (Debian: libstdc++-12-dev) or \
+         set CXX to a g++ that has one",
+        cxx
+    ))
+}
+
+fn output_of(command: &mut Command, what: &str, variable: &str) -> Result<Output, String> {
+    match command.stdin(Stdio::null()).output() {
+        Ok(output) if output.status.success() => Ok(output),
+        Ok(output) => Err(format!(
+            "{} failed ({}): {:?}\n{}{}",
+            what,
+            output.status,
+            command,
+            String::from_utf8_lossy(&output.stdout),
+            String::from_utf8_lossy(&output.stderr)
+        )),
+        Err(error) => Err(format!(
+            "{}: cannot run {:?} ({}); set {} to the program to use",
+            what,
+            command.get_program(),
+            error,
+            variable
+        )),
+    }
+}
+
+fn run(command: &mut Command, what: &str, variable: &str) {
+    if let Err(message) = output_of(command, what, variable) {
+        fail(&message);
+    }
+}
+
+fn path_from_env(name: &str) -> PathBuf {
+    env::var_os(name)
+        .map(PathBuf::from)
+        .unwrap_or_else(|| fail(&format!("{} is not set: this is a Cargo build script", name)))
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: {}", message);
+    process::exit(1);
+}

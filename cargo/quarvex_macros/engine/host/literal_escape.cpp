@@ -1,0 +1,124 @@
+#include "host/literal_escape.h"
+
+#include <cstdint>
+
+#include "host/unicode.h"
+
+namespace quarvex::host {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// ASCII that goes out as it is: printable, and neither a backslash nor a quotation mark.
+bool is_plain_ascii(unsigned char b) {
+  return b >= 0x20 && b < 0x7F && b != '\\' && b != '"';
+}
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;  // bytes taken from the input
+  bool valid;
+};
+
+bool is_continuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// Decodes the sequence that starts `text` (at least one byte, not ASCII). Overlong forms,
+// surrogates, values past U+10FFFF and cut-off sequences give U+FFFD for their first byte.
+Decoded decode_multibyte(std::string_view text) {
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  char32_t min = 0;
+  char32_t c = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, min = 0x80, c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, min = 0x800, c = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, min = 0x10000, c = b0 & 0x07;
+  } else {
+    return {kReplacement, 1, false};
+  }
+  if (text.size() < length) return {kReplacement, 1, false};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (!is_continuation(b)) return {kReplacement, 1, false};
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {kReplacement, 1, false};
+  return {c, length, true};
+}
+
+void append_unicode_escape(std::string& out, char32_t c) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = kDigits[c & 0xF];
+    c >>= 4;
+  } while (c != 0);
+  out += "\\u{";
+  while (count > 0) out += digits[--count];
+  out += '}';
+}
+
+void append_escaped_ascii(std::string& out, unsigned char b) {
+  switch (b) {
+    case '\0':
+      out += "\\0";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\\':
+    case '"':
+      out += '\\';
+      out += static_cast<char>(b);
+      return;
+    default:
+      append_unicode_escape(out, b);  // the other controls and DEL
+  }
+}
+
+}  // namespace
+
+void append_escaped_string(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of plain ASCII, the usual case, are copied in one piece.
+    std::size_t run_end = i;
+    while (run_end < text.size() && is_plain_ascii(static_cast<unsigned char>(text[run_end]))) {
+      ++run_end;
+    }
+    out.append(text, i, run_end - i);
+    i = run_end;
+    if (i == text.size()) break;
+
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      append_escaped_ascii(out, b);
+      ++i;
+      continue;
+    }
+    const Decoded d = decode_multibyte(text.substr(i));
+    if (is_grapheme_extend(d.code_point) || !is_printable(d.code_point)) {
+      append_unicode_escape(out, d.code_point);
+    } else if (!d.valid) {
+      out += kReplacementUtf8;
+    } else {
+      out.append(text, i, d.length);
+    }
+    i += d.length;
+  }
+}
+
+}  // namespace quarvex::host

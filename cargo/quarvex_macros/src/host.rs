@@ -1,0 +1,527 @@
+//! The host operations that the C++ engine asks for, served over the stable `proc_macro` API
+//! as the table of C functions declared in `engine/host/glue_abi.h` (mirrored field for field
+//! below). Streams and spans stay here, in stores of one call, and cross as `u32` handles.
+//!
+//! Every operation catches panics (of `proc_macro` or of the compiler behind it) and reports
+//! them to the engine, which unwinds and hands the text back; nothing unwinds through C++.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::collections::HashMap;
+use std::ffi::c_void;
+use std::fmt::Write;
+use std::panic::{self, AssertUnwindSafe};
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct Text {
+    data: *const u8,
+    len: usize,
+}
+
+const GROUP: u8 = 0;
+const PUNCT: u8 = 1;
+const IDENT: u8 = 2;
+const LITERAL: u8 = 3;
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct Tree {
+    kind: u8,
+    delimiter: u8,
+    ch: u8,
+    flag: u8,
+    stream: u32,
+    span: u32,
+    span_open: u32,
+    span_close: u32,
+    text: Text,
+}
+
+type State = *mut c_void;
+
+#[repr(C)]
+struct HostTable {
+    state: State,
+    call_site: u32,
+    mixed_site: u32,
+    from_str: unsafe extern "C" fn(State, Text, *mut u32) -> u8,
+    concat_trees: unsafe extern "C" fn(State, u32, *const Tree, usize, *mut u32) -> u8,
+    concat_streams: unsafe extern "C" fn(State, u32, *const u32, usize, *mut u32) -> u8,
+    into_trees: unsafe extern "C" fn(State, u32, *mut *const Tree, *mut usize) -> u8,
+    clone: unsafe extern "C" fn(State, u32, *mut u32) -> u8,
+    is_empty: unsafe extern "C" fn(State, u32, *mut u8) -> u8,
+    to_string: unsafe extern "C" fn(State, u32, *mut Text) -> u8,
+    drop: unsafe extern "C" fn(State, u32),
+    string_literal: unsafe extern "C" fn(State, Text, *mut Text) -> u8,
+    literal_from_str: unsafe extern "C" fn(State, Text, *mut u8, *mut Text) -> u8,
+    normalize_ident: unsafe extern "C" fn(State, Text, *mut u8, *mut Text) -> u8,
+    resolved_at: unsafe extern "C" fn(State, u32, u32, *mut u32) -> u8,
+    failure: unsafe extern "C" fn(State, *mut Text) -> u8,
+}
+
+#[repr(C)]
+struct ExpandResult {
+    failed: u8,
+    has_text: u8,
+    stream: u32,
+    text: Text,
+}
+
+extern "C" {
+    fn quarvex_glue_expand(host: *const HostTable, args: u32, item: u32) -> ExpandResult;
+    fn quarvex_glue_release_result(result: *mut ExpandResult);
+}
+
+/// Expands one use of the attribute through the engine; an engine failure becomes this
+/// macro's panic with the engine's text.
+pub fn expand(args: TokenStream, item: TokenStream) -> TokenStream {
+    let mut store = Store::default();
+    let call_site = store.add_span(Span::call_site());
+    let mixed_site = store.add_span(Span::mixed_site());
+    let args = store.add_stream(Stream::Plain(args));
+    let item = store.add_stream(Stream::Plain(item));
+    let table = HostTable {
+        state: &mut store as *mut Store as State,
+        call_site,
+        mixed_site,
+        from_str,
+        concat_trees,
+        concat_streams,
+        into_trees,
+        clone,
+        is_empty,
+        to_string,
+        drop,
+        string_literal,
+        literal_from_str,
+        normalize_ident,
+        resolved_at,
+        failure,
+    };
+    // SAFETY: the table and the store outlive the call, and the engine calls back only on
+    // this thread, during the call.
+    let mut result = unsafe { quarvex_glue_expand(&table, args, item) };
+    if result.failed != 0 {
+        let text = if result.has_text != 0 {
+            // SAFETY: the engine's text stays valid until it is released.
+            Some(unsafe { text_str(result.text) }.unwrap_or("").to_owned())
+        } else {
+            None
+        };
+        // SAFETY: released once, as the engine asks.
+        unsafe { quarvex_glue_release_result(&mut result) };
+        match text {
+            Some(text) => panic!("{}", text),
+            None => panic::resume_unwind(Box::new(())),
+        }
+    }
+    match store.take(result.stream) {
+        Ok(stream) => stream.into_stream(),
+        Err(error) => panic!("{}", error),
+    }
+}
+
+/// A stream of the store: a plain stream, or a group's stream kept with its group, so that a
+/// group that goes back unchanged is sent back as itself (all three spans, no round trip).
+enum Stream {
+    Plain(TokenStream),
+    OfGroup { group: Group, spans: [u32; 3] },
+}
+
+impl Stream {
+    fn into_stream(self) -> TokenStream {
+        match self {
+            Stream::Plain(stream) => stream,
+            Stream::OfGroup { group, .. } => group.stream(),
+        }
+    }
+}
+
+#[derive(Default)]
+struct Store {
+    streams: Vec<Option<Stream>>,
+    spans: Vec<Span>,
+    /// The answer of the last `into_trees`, with the texts its trees point into.
+    trees: Vec<Tree>,
+    text: String,
+    /// The literals that the engine had made, by their text: sent back, they are cloned
+    /// rather than parsed again (a round trip each).
+    literals: HashMap<String, Literal>,
+    failure: Option<String>,
+}
+
+type Outcome = Result<(), String>;
+
+impl Store {
+    fn add_stream(&mut self, stream: Stream) -> u32 {
+        self.streams.push(Some(stream));
+        self.streams.len() as u32
+    }
+
+    fn add_span(&mut self, span: Span) -> u32 {
+        self.spans.push(span);
+        self.spans.len() as u32
+    }
+
+    fn span(&self, handle: u32) -> Result<Span, String> {
+        (handle as usize)
+            .checked_sub(1)
+            .and_then(|index| self.spans.get(index))
+            .copied()
+            .ok_or_else(|| format!("unknown span handle {}", handle))
+    }
+
+    fn slot(&mut self, handle: u32) -> Result<&mut Option<Stream>, String> {
+        (handle as usize)
+            .checked_sub(1)
+            .and_then(move |index| self.streams.get_mut(index))
+            .ok_or_else(|| format!("unknown stream handle {}", handle))
+    }
+
+    /// Takes a stream out of the store; handle 0 is the empty stream.
+    fn take(&mut self, handle: u32) -> Result<Stream, String> {
+        if handle == 0 {
+            return Ok(Stream::Plain(TokenStream::new()));
+        }
+        self.slot(handle)?
+            .take()
+            .ok_or_else(|| format!("stream handle {} used after it was consumed", handle))
+    }
+
+    fn get(&mut self, handle: u32) -> Result<&Stream, String> {
+        match self.slot(handle)? {
+            Some(stream) => Ok(stream),
+            None => Err(format!("stream handle {} used after it was consumed", handle)),
+        }
+    }
+
+    fn tree_from(&mut self, tree: &Tree) -> Result<TokenTree, String> {
+        let span = self.span(tree.span)?;
+        Ok(match tree.kind {
+            GROUP => {
+                let delimiter = delimiter_from(tree.delimiter)?;
+                let spans = [tree.span_open, tree.span_close, tree.span];
+                match self.take(tree.stream)? {
+                    Stream::OfGroup { group, spans: kept }
+                        if kept == spans && group.delimiter() == delimiter =>
+                    {
+                        TokenTree::Group(group)
+                    }
+                    stream => {
+                        let mut group = Group::new(delimiter, stream.into_stream());
+                        group.set_span(span);
+                        TokenTree::Group(group)
+                    }
+                }
+            }
+            PUNCT => {
+                let spacing = if tree.flag != 0 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(char::from(tree.ch), spacing);
+                punct.set_span(span);
+                TokenTree::Punct(punct)
+            }
+            IDENT => {
+                // SAFETY: the engine's texts live through the operation.
+                let name = unsafe { text_str(tree.text) }?;
+                TokenTree::Ident(if tree.flag != 0 {
+                    Ident::new_raw(name, span)
+                } else {
+                    Ident::new(name, span)
+                })
+            }
+            LITERAL => {
+                // SAFETY: as above.
+                let text = unsafe { text_str(tree.text) }?;
+                let mut literal = match self.literals.get(text) {
+                    Some(made) => made.clone(),
+                    None => text.parse().map_err(|_| format!("invalid literal: {}", text))?,
+                };
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            kind => return Err(format!("unknown token tree kind {}", kind)),
+        })
+    }
+
+    /// Describes a tree for the engine; its text goes to the end of `self.text`, and until
+    /// the text is complete `out.text.data` holds the offset where it starts.
+    fn describe(&mut self, tree: TokenTree) -> Tree {
+        let mut out = Tree {
+            kind: GROUP,
+            delimiter: 0,
+            ch: 0,
+            flag: 0,
+            stream: 0,
+            span: 0,
+            span_open: 0,
+            span_close: 0,
+            text: Text { data: std::ptr::null(), len: 0 },
+        };
+        let start = self.text.len();
+        match tree {
+            TokenTree::Group(group) => {
+                out.delimiter = match group.delimiter() {
+                    Delimiter::Parenthesis => 0,
+                    Delimiter::Brace => 1,
+                    Delimiter::Bracket => 2,
+                    Delimiter::None => 3,
+                };
+                out.span_open = self.add_span(group.span_open());
+                out.span_close = self.add_span(group.span_close());
+                out.span = self.add_span(group.span());
+                let spans = [out.span_open, out.span_close, out.span];
+                out.stream = self.add_stream(Stream::OfGroup { group, spans });
+            }
+            TokenTree::Punct(punct) => {
+                out.kind = PUNCT;
+                out.ch = punct.as_char() as u8;
+                out.flag = (punct.spacing() == Spacing::Joint) as u8;
+                out.span = self.add_span(punct.span());
+            }
+            TokenTree::Ident(ident) => {
+                out.kind = IDENT;
+                out.span = self.add_span(ident.span());
+                let _ = write!(self.text, "{}", ident);
+                if self.text[start..].starts_with("r#") {
+                    out.flag = 1;
+                    self.text.replace_range(start..start + 2, "");
+                }
+            }
+            TokenTree::Literal(literal) => {
+                out.kind = LITERAL;
+                out.span = self.add_span(literal.span());
+                let _ = write!(self.text, "{}", literal);
+            }
+        }
+        out.text = Text { data: start as *const u8, len: self.text.len() - start };
+        out
+    }
+
+    /// Keeps `text` for the engine until the next operation.
+    fn hand_out(&mut self, text: String) -> Text {
+        self.text = text;
+        Text { data: self.text.as_ptr(), len: self.text.len() }
+    }
+}
+
+fn delimiter_from(tag: u8) -> Result<Delimiter, String> {
+    Ok(match tag {
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        3 => Delimiter::None,
+        _ => return Err(format!("unknown delimiter {}", tag)),
+    })
+}
+
+/// # Safety
+/// `text` must point at `len` readable bytes (or have `len` 0).
+unsafe fn text_str<'a>(text: Text) -> Result<&'a str, String> {
+    if text.len == 0 {
+        return Ok("");
+    }
+    std::str::from_utf8(std::slice::from_raw_parts(text.data, text.len))
+        .map_err(|_| "a text from the engine is not UTF-8".to_owned())
+}
+
+fn panic_text(payload: &(dyn std::any::Any + Send)) -> Option<String> {
+    if let Some(text) = payload.downcast_ref::<&str>() {
+        Some((*text).to_owned())
+    } else {
+        payload.downcast_ref::<String>().cloned()
+    }
+}
+
+/// Runs one operation on the store: 0 when it succeeded, 1 with the failure kept for the
+/// engine's `failure` call when it returned an error or panicked.
+fn serve(state: State, operation: impl FnOnce(&mut Store) -> Outcome) -> u8 {
+    let store = state as *mut Store;
+    // SAFETY: `state` is the store of the call in progress (see `expand`), used by one
+    // operation at a time.
+    let outcome = panic::catch_unwind(AssertUnwindSafe(|| operation(unsafe { &mut *store })));
+    let failure = match outcome {
+        Ok(Ok(())) => return 0,
+        Ok(Err(text)) => Some(text),
+        Err(payload) => panic_text(&*payload),
+    };
+    // SAFETY: as above; the operation is over.
+    unsafe { (*store).failure = failure };
+    1
+}
+
+unsafe extern "C" fn from_str(state: State, source: Text, stream: *mut u32) -> u8 {
+    serve(state, |store| {
+        let source = text_str(source)?;
+        let parsed: TokenStream = source.parse().map_err(|error| format!("{}", error))?;
+        *stream = store.add_stream(Stream::Plain(parsed));
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn concat_trees(
+    state: State,
+    base: u32,
+    trees: *const Tree,
+    len: usize,
+    stream: *mut u32,
+) -> u8 {
+    serve(state, |store| {
+        let mut out = store.take(base)?.into_stream();
+        let described = if len == 0 { &[][..] } else { std::slice::from_raw_parts(trees, len) };
+        let mut built = Vec::with_capacity(len);
+        for tree in described {
+            built.push(store.tree_from(tree)?);
+        }
+        out.extend(built);
+        *stream = store.add_stream(Stream::Plain(out));
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn concat_streams(
+    state: State,
+    base: u32,
+    streams: *const u32,
+    len: usize,
+    stream: *mut u32,
+) -> u8 {
+    serve(state, |store| {
+        let mut out = store.take(base)?.into_stream();
+        let handles = if len == 0 { &[][..] } else { std::slice::from_raw_parts(streams, len) };
+        let mut parts = Vec::with_capacity(len);
+        for &handle in handles {
+            parts.push(store.take(handle)?.into_stream());
+        }
+        out.extend(parts);
+        *stream = store.add_stream(Stream::Plain(out));
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn into_trees(
+    state: State,
+    stream: u32,
+    trees: *mut *const Tree,
+    len: *mut usize,
+) -> u8 {
+    serve(state, |store| {
+        let source = store.take(stream)?.into_stream();
+        store.trees.clear();
+        store.text.clear();
+        for tree in source {
+            let described = store.describe(tree);
+            store.trees.push(described);
+        }
+        // The texts are in place now: the offsets become pointers into them.
+        let base = store.text.as_ptr();
+        for tree in store.trees.iter_mut() {
+            tree.text.data = base.wrapping_add(tree.text.data as usize);
+        }
+        *trees = store.trees.as_ptr();
+        *len = store.trees.len();
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn clone(state: State, stream: u32, copy: *mut u32) -> u8 {
+    serve(state, |store| {
+        let cloned = match store.get(stream)? {
+            Stream::Plain(stream) => Stream::Plain(stream.clone()),
+            Stream::OfGroup { group, spans } => Stream::OfGroup { group: group.clone(), spans: *spans },
+        };
+        *copy = store.add_stream(cloned);
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn is_empty(state: State, stream: u32, empty: *mut u8) -> u8 {
+    serve(state, |store| {
+        *empty = match store.get(stream)? {
+            Stream::Plain(stream) => stream.is_empty(),
+            Stream::OfGroup { group, .. } => group.stream().is_empty(),
+        } as u8;
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn to_string(state: State, stream: u32, text: *mut Text) -> u8 {
+    serve(state, |store| {
+        let printed = match store.get(stream)? {
+            Stream::Plain(stream) => stream.to_string(),
+            Stream::OfGroup { group, .. } => group.stream().to_string(),
+        };
+        *text = store.hand_out(printed);
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn drop(state: State, stream: u32) {
+    serve(state, |store| store.take(stream).map(|_| ()));
+}
+
+unsafe extern "C" fn string_literal(state: State, value: Text, text: *mut Text) -> u8 {
+    serve(state, |store| {
+        let literal = Literal::string(text_str(value)?);
+        let printed = literal.to_string();
+        store.literals.insert(printed.clone(), literal);
+        *text = store.hand_out(printed);
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn literal_from_str(
+    state: State,
+    source: Text,
+    valid: *mut u8,
+    text: *mut Text,
+) -> u8 {
+    serve(state, |store| {
+        let source = text_str(source)?;
+        *valid = 0;
+        if let Ok(literal) = source.parse::<Literal>() {
+            *valid = 1;
+            let printed = literal.to_string();
+            store.literals.insert(printed.clone(), literal);
+            *text = store.hand_out(printed);
+        }
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn normalize_ident(
+    state: State,
+    source: Text,
+    valid: *mut u8,
+    text: *mut Text,
+) -> u8 {
+    serve(state, |store| {
+        let source = text_str(source)?;
+        // `Ident::new` checks and normalises the text; an invalid one panics.
+        let checked = panic::catch_unwind(|| Ident::new(source, Span::call_site()).to_string());
+        *valid = checked.is_ok() as u8;
+        if let Ok(normalized) = checked {
+            *text = store.hand_out(normalized);
+        }
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn resolved_at(state: State, span: u32, other: u32, resolved: *mut u32) -> u8 {
+    serve(state, |store| {
+        let moved = store.span(span)?.resolved_at(store.span(other)?);
+        *resolved = store.add_span(moved);
+        Ok(())
+    })
+}
+
+unsafe extern "C" fn failure(state: State, text: *mut Text) -> u8 {
+    // SAFETY: as in `serve`.
+    let store = &mut *(state as *mut Store);
+    match store.failure.take() {
+        Some(failure) => {
+            *text = store.hand_out(failure);
+            1
+        }
+        None => 0,
+    }
+}
