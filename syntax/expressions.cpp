@@ -37,7 +37,7 @@ enum class Precedence : std::uint8_t {
 };
 
 struct BinaryOperator {
-  std::string_view text;
+  PunctText text;
   Precedence precedence;
 };
 
@@ -58,11 +58,11 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
 const BinaryOperator* peek_binary_operator(const Input& in) {
   // The token is read once: most positions hold no punctuation, and only operators that start
   // with its character can match.
-  const auto* p = in.cursor().ignore_none().get<host::Punct>();
-  if (p == nullptr) return nullptr;
-  const char first = p->as_char();  // peeking may enter invisible groups and move the nodes
+  const TokenCode c = in.cursor().code();
+  if (!is_punct_code(c)) return nullptr;
+  const char first = punct_char(c);
   for (const BinaryOperator& op : kBinaryOperators) {
-    if (op.text[0] == first && peek(in, punct(op.text))) return &op;
+    if (op.text.text[0] == first && peek_punct(in.cursor(), op.text)) return &op;
   }
   return nullptr;
 }
@@ -330,7 +330,7 @@ Status parse_block_expression(Input& in) {
 }
 
 // `unsafe` / `const` BlockExpression
-Status parse_keyword_block(Input& in, std::string_view word) {
+Status parse_keyword_block(Input& in, Word word) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, word));
   return parse_block(in, true);
@@ -703,10 +703,7 @@ Parsed<bool> parse_member(Input& in) {
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {
-  if (after.pos() == 0 || after.pos() <= before.pos()) return false;
-  const Node& last = after.buffer()->node(after.pos() - 1);
-  auto* g = std::get_if<GroupNode>(&last);
-  return g != nullptr && g->delimiter == host::Delimiter::Brace;
+  return after.follows_brace_group(before);
 }
 
 // Expression

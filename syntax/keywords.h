@@ -1,4 +1,4 @@
-// The words and texts of the grammar, once: reserved words, the messages that are not built
+// The texts of the grammar, once: the messages that are not built
 // from a token's name, and the names of token kinds in "expected ..." messages.
 #pragma once
 
@@ -7,14 +7,6 @@
 #include "host/token_model.h"
 
 namespace quarvex::syntax {
-
-// Words that the identifier rule refuses (compared with the text as printed, so a raw
-// identifier never matches).
-bool is_reserved_word(std::string_view text);
-// The same for an identifier token, without printing it.
-inline bool is_reserved_word(const host::Ident& ident) {
-  return !ident.is_raw() && is_reserved_word(ident.name());
-}
 
 namespace message {
 inline constexpr std::string_view kExpectedIdentifier = "expected identifier";
