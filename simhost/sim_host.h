@@ -57,7 +57,7 @@ struct Options {
     Method method;
     int nth;
   };
-  std::optional<FailRequest> fail_request;
+  std::optional<FailRequest> fail_request{};
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 calls it as

@@ -36,15 +36,17 @@ class Cursor {
   }
 
   // The code at the position, without looking through (kEnd at the end of the scope).
-  TokenCode raw_code() const { return eof() ? code::kEnd : buffer_->code(pos_); }
+  [[gnu::always_inline]] TokenCode raw_code() const {
+    return eof() ? code::kEnd : buffer_->code(pos_);
+  }
   // The code of the token a read takes here, looking through invisible groups.
-  TokenCode code() const {
+  [[gnu::always_inline]] TokenCode code() const {
     const TokenCode c = raw_code();
-    return c == code::kNoneGroup ? ignore_none().raw_code() : c;
+    return c == code::kNoneGroup ? buffer_->code(buffer_->look_through(pos_, scope_)) : c;
   }
 
   // Steps into invisible groups until the position holds something else.
-  Cursor ignore_none() const {
+  [[gnu::always_inline]] Cursor ignore_none() const {
     // Nearly every position holds a plain token: only an invisible group needs the walk.
     if (raw_code() != code::kNoneGroup) return *this;
     return Cursor(buffer_, buffer_->look_through(pos_, scope_), scope_);

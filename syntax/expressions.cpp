@@ -99,6 +99,10 @@ Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precede
 
 // Whether a half-open range ends here, without an end expression.
 bool range_ends(const Input& in, bool allow_struct) {
+  // The first tokens of the ends below; anything else begins the end expression.
+  static constexpr TokenSet kEndStart =
+      punct_set(",;.?=+/%^><!-*&|") | TokenSet{code::kBrace, word_code("as")};
+  if (!in.is_empty() && !peek_any(in.cursor(), kEndStart)) return false;
   return in.is_empty() || peek(in, punct(",")) || peek(in, punct(";")) ||
          (peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?")) ||
          peek(in, punct("=>")) || (!allow_struct && peek(in, kBrace)) || peek(in, punct("=")) ||
@@ -675,8 +679,15 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
 }  // namespace
 
 bool can_begin_expr(const Input& in) {
-  return peek(in, kAnyIdent) || peek(in, kParen) || peek(in, kBracket) || peek(in, kBrace) ||
-         peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
+  // Identifiers, literals, groups and `#` begin one by themselves; the punctuation that may
+  // begin a compound operator instead needs the tokens after it.
+  static constexpr TokenSet kBegins = codes::kAnyIdent | codes::kLiteral | punct_set("#") |
+                                      TokenSet{code::kParen, code::kBracket, code::kBrace};
+  static constexpr TokenSet kMayBegin = punct_set("!-*|&.<:'");
+  const TokenCode c = in.cursor().code();
+  if (kBegins.contains(c)) return true;
+  if (!kMayBegin.contains(c)) return false;
+  return peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
          (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
          (peek(in, punct("*")) && !peek(in, punct("*="))) ||
          (peek(in, punct("|")) && !peek(in, punct("|="))) ||

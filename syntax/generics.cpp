@@ -207,7 +207,7 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
       if (!allow_const) return ParseError(*tilde, *konst, "`~const` is not allowed here");
       tilde_const = true;
     }
-    return parse_trait_bound(from, allow_const);
+    return parse_trait_bound(from);
   };
   if (peek(in, kParen)) {
     auto content = parse_delimited(in, host::Delimiter::Parenthesis);
@@ -219,32 +219,57 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
   return BoundShape{tilde_const ? Bound::Verbatim : Bound::Trait, {}};
 }
 
+namespace {
+
+// Whether a bound can begin here: a `+` before anything else is trailing. `~` (of `~const`)
+// begins one in a bounds list, not in the tail of a type read as the first bound.
+bool peek_bound_start(const Input& in, bool tilde_begins_bound) {
+  static constexpr TokenSet kBoundStart =
+      codes::kAnyIdent | punct_set("?") | TokenSet{code::kParen};
+  if (kBoundStart.contains(in.cursor().code())) return true;
+  return peek(in, punct("::")) || peek(in, kLifetime) ||
+         (tilde_begins_bound && peek(in, punct("~")));
+}
+
+Status add_bound(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const) {
+  auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
+  if (!bound) return std::move(bound).error();
+  ++list.count;
+  list.trailing_plus = false;
+  if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
+    ++list.traits;
+  } else if (list.traits == 0) {
+    list.last_lifetime = bound->span;
+  }
+  return ok();
+}
+
+}  // namespace
+
 // TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const) {
   BoundList list;
-  for (;;) {
-    auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
-    if (!bound) return std::move(bound).error();
-    ++list.count;
-    list.trailing_plus = false;
-    if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
-      ++list.traits;
-    } else if (list.traits == 0) {
-      list.last_lifetime = bound->span;
-    }
-    if (!(allow_plus && peek(in, punct("+")))) break;
-    QUARVEX_TRY(parse_punct(in, "+"));
-    list.trailing_plus = true;
-    if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-          peek(in, kLifetime) || peek(in, kParen) || peek(in, punct("~")))) {
-      break;
-    }
+  QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
+  if (allow_plus) {
+    QUARVEX_TRY(parse_more_bounds(in, list, allow_precise_capture, allow_const, true));
   }
   return list;
 }
 
-Status parse_trait_bound(Input& in, bool /*allow_tilde_const*/) {
+// ( `+` TypeParamBound )* `+`? after the bounds already in `list`.
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const,
+                         bool tilde_begins_bound) {
+  while (peek(in, punct("+"))) {
+    QUARVEX_TRY(parse_punct(in, "+"));
+    list.trailing_plus = true;
+    if (!peek_bound_start(in, tilde_begins_bound)) break;
+    QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
+  }
+  return ok();
+}
+
+Status parse_trait_bound(Input& in) {
   bool lifetimes = false;
   QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
   bool maybe = try_punct(in, "?");

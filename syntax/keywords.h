@@ -25,6 +25,7 @@ inline constexpr std::string_view kExpectedDelimiter = "expected delimiter";
 inline constexpr std::string_view kUnexpectedSecondReceiver = "unexpected second method receiver";
 inline constexpr std::string_view kUnexpectedReceiver = "unexpected method receiver";
 inline constexpr std::string_view kExpectedSemicolon = "unexpected token, expected `;`";
+inline constexpr std::string_view kParserStuck = "the parser is stuck";
 }  // namespace message
 
 // "expected parentheses" and its kin, by delimiter.
