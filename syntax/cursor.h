@@ -35,10 +35,9 @@ class Cursor {
     return a.pos_ == b.pos_ && a.scope_ == b.scope_;
   }
 
-  // The code at the position, without looking through (kEnd at the end of the scope).
-  [[gnu::always_inline]] TokenCode raw_code() const {
-    return eof() ? code::kEnd : buffer_->code(pos_);
-  }
+  // The code at the position, without looking through (kEnd at the end of the scope, which
+  // is always an end node).
+  [[gnu::always_inline]] TokenCode raw_code() const { return buffer_->code(pos_); }
   // The code of the token a read takes here, looking through invisible groups.
   [[gnu::always_inline]] TokenCode code() const {
     const TokenCode c = raw_code();

@@ -14,13 +14,13 @@ TokenBuffer::~TokenBuffer() {
 }
 
 host::Span TokenBuffer::span(std::uint32_t pos) const {
-  return spans_[pos];
+  return nodes_[pos].span;
 }
 
 host::Punct TokenBuffer::punct(std::uint32_t pos) const {
-  const TokenCode c = codes_[pos];
-  return host::Punct(punct_char(c), is_joint(c) ? host::Spacing::Joint : host::Spacing::Alone,
-                     spans_[pos]);
+  const Node& n = nodes_[pos];
+  return host::Punct(punct_char(n.code),
+                     is_joint(n.code) ? host::Spacing::Joint : host::Spacing::Alone, n.span);
 }
 
 GroupAt TokenBuffer::group(std::uint32_t pos) const {
@@ -47,46 +47,35 @@ void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
 
 void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner,
                          std::vector<std::uint32_t>& invisible) {
-  const auto first = static_cast<std::uint32_t>(codes_.size());
+  const auto first = static_cast<std::uint32_t>(nodes_.size());
   // Room for the trees and their end node at once; growing at least twofold keeps entering
   // many small groups linear.
-  const std::size_t needed = codes_.size() + trees.size() + 1;
-  if (needed > codes_.capacity()) {
-    const std::size_t room = std::max(needed, 2 * codes_.capacity());
-    codes_.reserve(room);
-    spans_.reserve(room);
-    links_.reserve(room);
-  }
+  const std::size_t needed = nodes_.size() + trees.size() + 1;
+  if (needed > nodes_.capacity()) nodes_.reserve(std::max(needed, 2 * nodes_.capacity()));
   for (host::TokenTree& t : trees) {
-    const auto pos = static_cast<std::uint32_t>(codes_.size());
-    if (t.is_group()) {
+    const auto pos = static_cast<std::uint32_t>(nodes_.size());
+    if (t.is_punct()) {
+      const host::Punct& p = t.punct();
+      nodes_.push_back({punct_code(p.as_char(), p.spacing() == host::Spacing::Joint), 0, p.span()});
+    } else if (t.is_ident()) {
+      nodes_.push_back(
+          {ident_code(t.ident()), static_cast<std::uint32_t>(idents_.size()), t.ident().span()});
+      idents_.push_back(t.ident());
+    } else if (t.is_group()) {
       host::Group& g = t.group();
-      codes_.push_back(group_code(g.delimiter()));
-      spans_.push_back(g.span());
-      links_.push_back(static_cast<std::uint32_t>(groups_.size()));
+      nodes_.push_back(
+          {group_code(g.delimiter()), static_cast<std::uint32_t>(groups_.size()), g.span()});
       groups_.push_back(GroupEntry{g.delimiter(), g.delim_span(), g.take_stream()});
       if (g.delimiter() == host::Delimiter::None) invisible.push_back(pos);
-    } else if (t.is_punct()) {
-      const host::Punct& p = t.punct();
-      codes_.push_back(punct_code(p.as_char(), p.spacing() == host::Spacing::Joint));
-      spans_.push_back(p.span());
-      links_.push_back(0);
-    } else if (t.is_ident()) {
-      codes_.push_back(ident_code(t.ident()));
-      spans_.push_back(t.ident().span());
-      links_.push_back(static_cast<std::uint32_t>(idents_.size()));
-      idents_.push_back(t.ident());
     } else {
-      codes_.push_back(literal_code(t.literal().kind()));
-      spans_.push_back(t.literal().span());
-      links_.push_back(static_cast<std::uint32_t>(literals_.size()));
+      nodes_.push_back({literal_code(t.literal().kind()),
+                        static_cast<std::uint32_t>(literals_.size()), t.literal().span()});
       literals_.push_back(t.literal());
     }
   }
-  const auto end = static_cast<std::uint32_t>(codes_.size());
-  codes_.push_back(code::kEnd);
-  spans_.push_back(owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close);
-  links_.push_back(owner);
+  const auto end = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(
+      {code::kEnd, owner, owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close});
   if (owner == kTopLevel) {
     top_end_ = end;
     return;
@@ -100,7 +89,7 @@ void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner
 std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {
   const GroupEntry& g = entry(group);
   for (std::uint32_t i = g.first; i < g.end; ++i) {
-    if (codes_[i] != code::kNoneGroup) return i;
+    if (nodes_[i].code != code::kNoneGroup) return i;
     if (entry(i).landing != kHoldsNothing) return entry(i).landing;
   }
   return kHoldsNothing;
@@ -119,10 +108,10 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
                                         bool* inside) const {
   for (;;) {
     if (pos == scope) return pos;
-    const TokenCode c = codes_[pos];
+    const TokenCode c = nodes_[pos].code;
     if (c == code::kEnd) {
       // The end of an invisible group looked through: continue after it.
-      pos = links_[pos] + 1;
+      pos = nodes_[pos].link + 1;
     } else if (c != code::kNoneGroup) {
       return pos;
     } else if (const std::uint32_t landing = entry(pos).landing; landing != kHoldsNothing) {
@@ -144,14 +133,14 @@ bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
     if (!g.filled) continue;
     if (pos >= g.first && pos <= g.end) return true;
     for (std::uint32_t i = g.first; i < g.end; ++i) {
-      if (codes_[i] == code::kNoneGroup) pending.push_back(i);
+      if (nodes_[i].code == code::kNoneGroup) pending.push_back(i);
     }
   }
   return false;
 }
 
 void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) {
-  const TokenCode c = codes_[index];
+  const TokenCode c = nodes_[index].code;
   if (is_punct_code(c)) {
     out.emplace_back(punct(index));
   } else if (c == code::kIdent || codes::kAnyIdent.contains(c)) {
@@ -180,9 +169,10 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
   std::uint32_t pos = from;
   for (;;) {
     // Leave the invisible groups that close here (as a cursor does).
-    while (pos != scope && codes_[pos] == code::kEnd) pos = links_[pos] + 1;
+    while (pos != scope && nodes_[pos].code == code::kEnd) pos = nodes_[pos].link + 1;
     if (pos == to || pos == scope) return;
-    if (codes_[pos] >= code::kParen && codes_[pos] <= code::kNoneGroup && contains(pos, to)) {
+    if (nodes_[pos].code >= code::kParen && nodes_[pos].code <= code::kNoneGroup &&
+        contains(pos, to)) {
       pos = entry(pos).first;
       continue;
     }

@@ -38,16 +38,16 @@ class TokenBuffer {
 
   std::uint32_t top_end() const { return top_end_; }
 
-  TokenCode code(std::uint32_t pos) const { return codes_[pos]; }
+  TokenCode code(std::uint32_t pos) const { return nodes_[pos].code; }
   // The span of the tree at `pos` (a group: its whole span); at an end node, the closing
   // delimiter of its group, or the call site at the end of the stream.
   host::Span span(std::uint32_t pos) const;
-  host::Ident ident(std::uint32_t pos) const { return idents_[links_[pos]]; }
-  host::Literal literal(std::uint32_t pos) const { return literals_[links_[pos]]; }
+  host::Ident ident(std::uint32_t pos) const { return idents_[nodes_[pos].link]; }
+  host::Literal literal(std::uint32_t pos) const { return literals_[nodes_[pos].link]; }
   host::Punct punct(std::uint32_t pos) const;
   GroupAt group(std::uint32_t pos) const;
   // The group node that an end node closes, or kTopLevel.
-  std::uint32_t group_of_end(std::uint32_t pos) const { return links_[pos]; }
+  std::uint32_t group_of_end(std::uint32_t pos) const { return nodes_[pos].link; }
   // Whether a group's level is filled, and its children [first, end) with end node `end`.
   bool is_filled(std::uint32_t group) const { return entry(group).filled; }
   std::uint32_t first(std::uint32_t group) const { return entry(group).first; }
@@ -89,8 +89,8 @@ class TokenBuffer {
   };
   static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
-  const GroupEntry& entry(std::uint32_t group) const { return groups_[links_[group]]; }
-  GroupEntry& entry(std::uint32_t group) { return groups_[links_[group]]; }
+  const GroupEntry& entry(std::uint32_t group) const { return groups_[nodes_[group].link]; }
+  GroupEntry& entry(std::uint32_t group) { return groups_[nodes_[group].link]; }
   // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
   // groups on it and in them.
   void fill(host::TokenStream stream, std::uint32_t owner);
@@ -100,9 +100,12 @@ class TokenBuffer {
 
   // Per node: its code, its span, and its entry in the table of its kind (an end node: the
   // group it closes).
-  std::vector<TokenCode> codes_;
-  std::vector<host::Span> spans_;
-  std::vector<std::uint32_t> links_;
+  struct Node {
+    TokenCode code;
+    std::uint32_t link;
+    host::Span span;
+  };
+  std::vector<Node> nodes_;
   std::vector<GroupEntry> groups_;
   std::vector<host::Ident> idents_;
   std::vector<host::Literal> literals_;

@@ -138,6 +138,9 @@ inline constexpr TokenSet kWeak =
 inline constexpr TokenSet kIdent = TokenSet{code::kIdent} | kWeak;
 inline constexpr TokenSet kReserved = kAnyIdent.without(kIdent);
 inline constexpr TokenSet kLiteral = TokenSet::range(code::kFirstLiteral, code::kLastLiteral);
+inline constexpr TokenSet kStringLiteral = {literal_code(host::LitKind::Str),
+                                            literal_code(host::LitKind::StrRaw)};
+inline constexpr TokenSet kBoolLiteral = words_set({"true", "false"});
 }  // namespace codes
 
 // The code of an identifier as it came from the compiler (raw ones are never words).

@@ -7,11 +7,10 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr TokenSet kStringLiteral = {literal_code(host::LitKind::Str),
-                                     literal_code(host::LitKind::StrRaw)};
+using codes::kStringLiteral;
 constexpr TokenSet kNumber = {literal_code(host::LitKind::Integer),
                               literal_code(host::LitKind::Float)};
-constexpr TokenSet kLiteralStart = codes::kLiteral | words_set({"true", "false"}) | punct_set("-");
+constexpr TokenSet kLiteralStart = codes::kLiteral | codes::kBoolLiteral | punct_set("-");
 
 // The cursor past a literal as the literal rule reads it: a literal token, `true`, `false`,
 // or `-` directly before an integer or float literal.
@@ -156,7 +155,7 @@ bool try_keyword(Input& in, Word word) {
   return true;
 }
 
-bool try_punct(Input& in, const PunctText& text) {
+bool try_punct_here(Input& in, const PunctText& text) {
   auto end = punct_end(in.cursor(), text);
   if (!end) return false;
   in.advance(*end);

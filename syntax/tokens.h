@@ -113,9 +113,15 @@ inline PunctText TokenKind::punct() const {
 // Punctuation of several characters, all but the last Joint.
 bool peek_joint_punct(Cursor at, const PunctText& text);
 
+// Whether code `c` can be the first character of `text`: a miss is decided inline.
+[[gnu::always_inline]] inline bool starts_punct(TokenCode c, const PunctText& text) {
+  return text.length == 1 ? alone(c) == text.codes[0] : c == text.codes[0];
+}
+
 [[gnu::always_inline]] inline bool peek_punct(Cursor at, const PunctText& text) {
-  if (text.length == 1) return alone(at.code()) == text.codes[0];
-  return peek_joint_punct(at, text);
+  const TokenCode c = at.code();
+  if (text.length == 1) return alone(c) == text.codes[0];
+  return c == text.codes[0] && peek_joint_punct(at, text);
 }
 
 // Whether the next token's code is in `set` (looking through invisible groups).
@@ -129,9 +135,22 @@ bool peek_joint_punct(Cursor at, const PunctText& text);
       // An invisible group is not looked through: it is what is peeked for.
       return (codes[0] == code::kNoneGroup ? at.raw_code() : at.code()) == codes[0];
     case Kind::Punct:
-      return length == 1 ? alone(at.code()) == codes[0] : peek_punct(at, punct());
+      return peek_punct(at, punct());
     case Kind::Ident:
       return codes::kIdent.contains(at.code());
+    case Kind::AnyIdent:
+      return codes::kAnyIdent.contains(at.code());
+    case Kind::LitStr:
+      return codes::kStringLiteral.contains(at.code());
+    case Kind::LitInt:
+      return at.code() == literal_code(host::LitKind::Integer);
+    case Kind::Literal: {
+      const TokenCode c = at.code();
+      if (codes::kLiteral.contains(c) || codes::kBoolLiteral.contains(c)) return true;
+      return alone(c) == punct_code('-', false) && peek_other(at);  // a negative number
+    }
+    case Kind::Lifetime:
+      return at.code() == punct_code('\'', true) && peek_other(at);
     default:
       return peek_other(at);
   }
@@ -154,7 +173,10 @@ Parsed<host::Span> parse_keyword(Input& in, Word word);
 Parsed<host::Span> parse_punct(Input& in, const PunctText& text);
 // Optional forms: consume the token when it is there.
 bool try_keyword(Input& in, Word word);
-bool try_punct(Input& in, const PunctText& text);
+bool try_punct_here(Input& in, const PunctText& text);
+[[gnu::always_inline]] inline bool try_punct(Input& in, const PunctText& text) {
+  return starts_punct(in.cursor().code(), text) && try_punct_here(in, text);
+}
 
 Parsed<Lifetime> parse_lifetime(Input& in);
 // A literal as the grammar's literal rule reads it (also `true`, `false`, `-1`).
