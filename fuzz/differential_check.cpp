@@ -51,12 +51,22 @@ bool same(const Expansion& a, const Expansion& b) {
   return true;
 }
 
+// The depth at which a parse gives up depends on the size of its frames, which any change to
+// the parser changes: where either parser ran out of stack, the two are not comparable.
+bool ran_out_of_stack(const Expansion& e) {
+  for (const auto& error : e.errors) {
+    if (error.message == "nesting too deep") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string compare_with_previous(const FuzzCase& c) {
   for (host::Family family : {host::Family::Grouped, host::Family::Flat}) {
     Expansion now = expand(family, c, false);
     Expansion before = expand(family, c, true);
+    if (ran_out_of_stack(now) || ran_out_of_stack(before)) continue;
     if (!same(now, before)) {
       return std::string(family == host::Family::Grouped ? "grouped" : "flat") +
              ": the parsers disagree\n  now:    " + describe(now) +
