@@ -73,7 +73,8 @@ struct TokenKind {
   PunctText punct() const;
 
  private:
-  // Everything but keywords, punctuation and groups, which are peeked inline.
+  // What a code alone does not decide (a lifetime's identifier, a negative number's literal),
+  // after `peek` has rejected every miss inline.
   bool peek_other(Cursor at) const;
 };
 
