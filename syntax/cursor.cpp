@@ -1,5 +1,7 @@
 #include "syntax/cursor.h"
 
+#include <cassert>
+
 namespace quarvex::syntax {
 
 void Cursor::leave_invisible_groups() {
@@ -24,6 +26,7 @@ std::optional<std::pair<GroupAt, Cursor>> Cursor::any_group() const {
 }
 
 Cursor Cursor::inside(const GroupAt& group) const {
+  assert(buffer_->is_filled(group.index));
   return Cursor(buffer_, buffer_->first(group.index), buffer_->end(group.index));
 }
 
