@@ -7,7 +7,8 @@
 //       Expands FILE once, then K times inside `expand_repeatedly`, for
 //       `valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*expand_repeatedly*'`:
 //       the collected instructions divided by K are the cost of one expansion (client and
-//       simulated server together; the source is lexed once, outside the loop).
+//       simulated server together; the source is lexed once, outside the loop). Also prints
+//       the item's tokens: every tree of it, a group counted once, at every depth.
 //
 // Every expansion must succeed without faults or error tokens; otherwise the exit status is 1.
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simhost/lexer.h"
 #include "simhost/methods.h"
 #include "simhost/sim_host.h"
 #include "simhost/wire_bytes.h"
@@ -148,6 +150,14 @@ int report_traffic(const std::vector<std::string>& files) {
   return 0;
 }
 
+std::size_t count_tokens(const std::vector<simhost::Tree>& trees) {
+  std::size_t n = trees.size();
+  for (const simhost::Tree& t : trees) {
+    if (t.kind == simhost::Tree::Kind::Group) n += count_tokens(t.children);
+  }
+  return n;
+}
+
 // The measured region of the callgrind run: its name is what --toggle-collect matches.
 [[gnu::noinline]] bool expand_repeatedly(simhost::SimHost& sim, const std::string& source,
                                          int times) {
@@ -176,7 +186,10 @@ int report_repeated(const std::string& file, int times, host::Family family) {
     std::cerr << file << ": a repeated expansion failed\n";
     return 1;
   }
-  std::cout << "expansions\t" << times << "\nround_trips\t" << first.stats.round_trips
+  std::optional<SplitSource> split = split_attribute_text(*source);
+  const std::size_t tokens = split ? count_tokens(simhost::lex(split->item, 0).trees) : 0;
+  std::cout << "expansions\t" << times << "\ntokens\t" << tokens << "\nround_trips\t"
+            << first.stats.round_trips
             << "\nrequest_bytes\t" << first.stats.request_bytes << "\nreply_bytes\t"
             << first.stats.reply_bytes << "\n";
   return 0;

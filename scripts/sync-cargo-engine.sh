@@ -13,7 +13,7 @@ bridge_only='^(host/(abi\.h|connection\.(h|cpp)|protocol\.(h|cpp)|wire\.(h|cpp))
 
 # The engine's files as paths relative to the repository, in a stable order.
 engine_files() {
-  (cd "$repo" && find "${folders[@]}" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) |
+  (cd "$repo" && find "${folders[@]}" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' -o -name '*.def' \) |
     LC_ALL=C sort | grep -Ev "$bridge_only")
 }
 

@@ -131,7 +131,17 @@ std::vector<std::uint8_t> Server::serve(std::span<const std::uint8_t> request) {
     out.str(error);
   } else {
     current_method_ = method_name(*method);
-    serve_method(*method, in, out);
+    const auto index = static_cast<std::size_t>(*method);
+    if (requests_by_method_.size() <= index) requests_by_method_.resize(index + 1);
+    const int nth = ++requests_by_method_[index];
+    if (failure_ && failure_->method == *method && failure_->nth == nth) {
+      failed_ = true;
+      out.u8(1);  // Err(PanicMessage::String)
+      out.u8(0);
+      out.str("injected failure");
+    } else {
+      serve_method(*method, in, out);
+    }
   }
   stats_.reply_bytes += out.bytes().size();
   return std::move(out.bytes());

@@ -89,6 +89,14 @@ class Server {
   const SpanData* find_span(std::uint32_t handle) const { return spans_.find(handle); }
   std::size_t live_streams() const { return streams_.size(); }
 
+  // Fails the `nth` request (counted from 1) of `method` as a compiler method that panics
+  // does: the reply is an error with the text "injected failure", and the request has no
+  // other effect. Tests of how the client comes back from a failure anywhere.
+  void fail_request(Method method, int nth) { failure_ = FailAt{method, nth}; }
+  bool failed_a_request() const { return failed_; }
+  // How many requests of each method were served, indexed by Method.
+  const std::vector<int>& requests_by_method() const { return requests_by_method_; }
+
   // A protocol fault: something a real compiler would abort, ICE or panic on.
   void fault(const std::string& message);
   const std::vector<std::string>& faults() const { return faults_; }
@@ -141,6 +149,13 @@ class Server {
   std::unordered_set<std::uint32_t> fetched_origins_;
   std::uint32_t next_origin_ = 1;
   const char* current_method_ = "call message";
+  struct FailAt {
+    Method method;
+    int nth;
+  };
+  std::optional<FailAt> failure_;
+  bool failed_ = false;
+  std::vector<int> requests_by_method_;
 };
 
 }  // namespace quarvex::simhost

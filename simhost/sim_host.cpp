@@ -246,6 +246,9 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
   ContextSpans context{SpanData{SourceMap::kMacroCrate, 0, 0, SyntaxContext::DefSite},
                        invocation.call_site, mixed_site};
   Server server(release_.variant, counters, sources_, context);
+  if (options_.fail_request) {
+    server.fail_request(options_.fail_request->method, options_.fail_request->nth);
+  }
   std::vector<std::uint8_t> message =
       server.call_message(std::move(invocation.args), std::move(invocation.item));
 
@@ -292,6 +295,8 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
                             " buffer(s) of the simulated compiler were never freed");
   }
   result.stats = server.stats();
+  result.requests_by_method = server.requests_by_method();
+  result.injected_failure = server.failed_a_request();
   result.live_streams_at_end = server.live_streams();
   for (const HostDiagnostic& d : server.diagnostics()) {
     result.diagnostics.push_back(format_diagnostic(d, sources_));

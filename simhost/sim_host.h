@@ -32,6 +32,10 @@ struct Expansion {
   // Diagnostics the compiler would print (`emit_diagnostic`, a grouped `from_str` parse
   // error), as "error: message @line:col-line:col".
   std::vector<std::string> diagnostics;
+  // Requests served per method (indexed by Method), and whether the injected failure of
+  // `Options::fail_request` happened.
+  std::vector<int> requests_by_method;
+  bool injected_failure = false;
   // Streams the client left undropped, besides the result (the compiler frees them silently).
   std::size_t live_streams_at_end = 0;
   // Set when the test source itself could not be used (a lexing error, no attribute); also
@@ -48,6 +52,12 @@ struct Options {
   // Calls the run function on a new thread per expansion, as rustc's cross-thread execution
   // strategy does (the dispatch closure is then called from that thread).
   bool cross_thread = false;
+  // Fails the nth request (from 1) of a method, as a compiler method that panics does.
+  struct FailRequest {
+    Method method;
+    int nth;
+  };
+  std::optional<FailRequest> fail_request{};
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 and 1.83 call

@@ -38,7 +38,7 @@ enum class Precedence : std::uint8_t {
 };
 
 struct BinaryOperator {
-  std::string_view text;
+  PunctText text;
   Precedence precedence;
 };
 
@@ -59,11 +59,11 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
 const BinaryOperator* peek_binary_operator(const Input& in) {
   // The token is read once: most positions hold no punctuation, and only operators that start
   // with its character can match.
-  const auto* p = in.cursor().ignore_none().get<host::Punct>();
-  if (p == nullptr) return nullptr;
-  const char first = p->as_char();  // peeking may enter invisible groups and move the nodes
+  const TokenCode c = in.cursor().code();
+  if (!is_punct_code(c)) return nullptr;
+  const char first = punct_char(c);
   for (const BinaryOperator& op : kBinaryOperators) {
-    if (op.text[0] == first && peek(in, punct(op.text))) return &op;
+    if (op.text.text[0] == first && peek_punct(in.cursor(), op.text)) return &op;
   }
   return nullptr;
 }
@@ -100,6 +100,10 @@ Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precede
 
 // Whether a half-open range ends here, without an end expression.
 bool range_ends(const Input& in, bool allow_struct) {
+  // The first tokens of the ends below; anything else begins the end expression.
+  static constexpr TokenSet kEndStart =
+      punct_set(",;.?=+/%^><!-*&|") | TokenSet{code::kBrace, word_code("as")};
+  if (!in.is_empty() && !peek_any(in.cursor(), kEndStart)) return false;
   return in.is_empty() || peek(in, punct(",")) || peek(in, punct(";")) ||
          (peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?")) ||
          peek(in, punct("=>")) || (!allow_struct && peek(in, kBrace)) || peek(in, punct("=")) ||
@@ -391,7 +395,7 @@ Status parse_block_expression(Input& in) {
 }
 
 // `unsafe` / `const` BlockExpression
-Status parse_keyword_block(Input& in, std::string_view word) {
+Status parse_keyword_block(Input& in, Word word) {
   QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, word));
   return parse_block(in, true);
@@ -751,10 +755,16 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
 }  // namespace
 
 bool can_begin_expr(const Input& in) {
-  // `as` begins none: `return as T` casts the `return`.
-  return (peek(in, kAnyIdent) && !peek(in, keyword("as"))) || peek(in, kParen) ||
-         peek(in, kBracket) || peek(in, kBrace) || peek(in, kLiteral) ||
-         (peek(in, punct("!")) && !peek(in, punct("!="))) ||
+  // Identifiers, literals, groups and `#` begin one by themselves; the punctuation that may
+  // begin a compound operator instead needs the tokens after it. `as` begins none: `return as T`
+  // casts the `return`.
+  static constexpr TokenSet kBegins = codes::kAnyIdent | codes::kLiteral | punct_set("#") |
+                                      TokenSet{code::kParen, code::kBracket, code::kBrace};
+  static constexpr TokenSet kMayBegin = punct_set("!-*|&.<:'");
+  const TokenCode c = in.cursor().code();
+  if (kBegins.contains(c)) return c != Word("as").code;
+  if (!kMayBegin.contains(c)) return false;
+  return peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
          (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
          (peek(in, punct("*")) && !peek(in, punct("*="))) ||
          (peek(in, punct("|")) && !peek(in, punct("|="))) ||
@@ -794,10 +804,7 @@ Parsed<bool> parse_member(Input& in) {
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {
-  if (after.pos() == 0 || after.pos() <= before.pos()) return false;
-  const Node& last = after.buffer()->node(after.pos() - 1);
-  auto* g = std::get_if<GroupNode>(&last);
-  return g != nullptr && g->delimiter == host::Delimiter::Brace;
+  return after.follows_brace_group(before);
 }
 
 // Expression

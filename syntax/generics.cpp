@@ -223,30 +223,52 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
   return BoundShape{is_const ? Bound::Verbatim : Bound::Trait, {}};
 }
 
+namespace {
+
+// Whether a bound can begin here: a `+` before anything else is trailing. A const modifier
+// (`[const]`, `const`) begins one only where const bounds are allowed.
+bool peek_bound_start(const Input& in, bool allow_const) {
+  static constexpr TokenSet kBoundStart =
+      codes::kAnyIdent | punct_set("?") | TokenSet{code::kParen};
+  if (kBoundStart.contains(in.cursor().code())) return true;
+  return peek(in, punct("::")) || peek(in, kLifetime) ||
+         (allow_const && (peek(in, kBracket) || peek(in, keyword("const"))));
+}
+
+Status add_bound(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const) {
+  auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
+  if (!bound) return std::move(bound).error();
+  ++list.count;
+  list.trailing_plus = false;
+  if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
+    ++list.traits;
+  } else if (list.traits == 0) {
+    list.last_lifetime = bound->span;
+  }
+  return ok();
+}
+
+}  // namespace
+
 // TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const) {
   BoundList list;
-  for (;;) {
-    auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
-    if (!bound) return std::move(bound).error();
-    ++list.count;
-    list.trailing_plus = false;
-    if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
-      ++list.traits;
-    } else if (list.traits == 0) {
-      list.last_lifetime = bound->span;
-    }
-    if (!(allow_plus && peek(in, punct("+")))) break;
+  QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
+  if (allow_plus) QUARVEX_TRY(parse_more_bounds(in, list, allow_precise_capture, allow_const));
+  return list;
+}
+
+// ( `+` TypeParamBound )* `+`? after the bounds already in `list`.
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
+                         bool allow_const) {
+  while (peek(in, punct("+"))) {
     QUARVEX_TRY(parse_punct(in, "+"));
     list.trailing_plus = true;
-    if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-          peek(in, kLifetime) || peek(in, kParen) ||
-          (allow_const && (peek(in, kBracket) || peek(in, keyword("const")))))) {
-      break;
-    }
+    if (!peek_bound_start(in, allow_const)) break;
+    QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
   }
-  return list;
+  return ok();
 }
 
 // TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath

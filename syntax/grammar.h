@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "syntax/input.h"
+#include "syntax/keywords.h"
 #include "syntax/lookahead.h"
 #include "syntax/parse_error.h"
 #include "syntax/tokens.h"
@@ -74,6 +75,9 @@ struct BoundList {
 };
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const);
+// The `+ Bound` tail after the bounds in `list` (the one loop over a bound list).
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
+                         bool allow_const);
 // TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath;
 // `is_const` tells whether it was written with a const modifier.
 Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
@@ -175,6 +179,19 @@ Status parse_function_params(Input& in);
 Status parse_function_body(Input& in);
 Status parse_named_fields(Input& in);
 
+// ---- the step guard
+#ifdef NDEBUG
+inline constexpr bool kStepGuard = false;
+#else
+inline constexpr bool kStepGuard = true;
+#endif
+// In debug builds, ends a loop whose element read nothing: it would read nothing again,
+// forever. The loops without a separator between their elements check it.
+inline Status check_progress(const Input& in, const Cursor& before) {
+  if (kStepGuard && in.cursor() == before) return in.error(MessageKind::ParserStuck);
+  return ok();
+}
+
 // ---- list shapes that several areas share
 // Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
 // by `element`.
@@ -197,7 +214,11 @@ Status parse_braced_sequence(Input& in, Element element) {
   if (!content) return std::move(content).error();
   Input& elements = *content;
   QUARVEX_TRY(parse_inner_attributes(elements));
-  while (!elements.is_empty()) QUARVEX_TRY(element(elements));
+  while (!elements.is_empty()) {
+    const Cursor before = elements.cursor();
+    QUARVEX_TRY(element(elements));
+    QUARVEX_TRY(check_progress(elements, before));
+  }
   return ok();
 }
 

@@ -13,12 +13,15 @@ LeftoverRecord* LeftoverRecord::resolve() {
 }
 
 Input Input::top_level(Read& read) {
-  return Input(&read, read.buffer().begin(), host::Span::call_site(), read.new_record(),
-               Kind::TopLevel);
+  const TokenBuffer& buffer = read.buffer();
+  return Input(&read, Cursor(&buffer, 0, buffer.top_end()), host::Span::call_site(),
+               read.new_record(), Kind::TopLevel);
 }
 
 Input Input::contents(const Input& parent, const GroupAt& group) {
-  return Input(parent.read_, parent.cursor_.enter(group), group.span.close, parent.record_,
+  // The only change a parse makes to the buffer: filling the level of the group it enters.
+  parent.read_->buffer().enter(group.index);
+  return Input(parent.read_, parent.cursor_.inside(group), group.span.close, parent.record_,
                Kind::Contents);
 }
 
@@ -32,6 +35,7 @@ Input::Input(Input&& other) noexcept
 }
 
 Input::~Input() {
+  // The level is filled: finding what is left reads the buffer and talks to no one.
   if (kind_ != Kind::Contents) return;
   if (std::optional<Leftover> leftover = first_leftover(cursor_)) {
     LeftoverRecord* r = record_->resolve();
@@ -77,7 +81,7 @@ ParseError error_at(host::Span scope, Cursor at, Message message) {
 std::optional<Leftover> first_leftover(Cursor at) {
   if (at.eof()) return std::nullopt;
   bool inside = false;
-  Cursor found(at.buffer(), at.buffer()->look_through(at.pos(), at.scope(), inside), at.scope());
+  Cursor found(at.buffer(), at.buffer()->look_through(at.pos(), at.scope(), &inside), at.scope());
   if (found.eof()) return std::nullopt;
   // A token inside an invisible group is left over in that group.
   return Leftover{found.span(), inside ? host::Delimiter::None : at.scope_delimiter()};

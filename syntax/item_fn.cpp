@@ -4,7 +4,6 @@
 
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
-#include "syntax/printer.h"
 
 namespace quarvex::syntax {
 
@@ -83,10 +82,16 @@ Status parse_function_params(Input& in) {
   return ok();
 }
 
-Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
-  host::TokenStream source = item.clone();
-  auto buffer = std::make_unique<TokenBuffer>(std::move(item));
-  Read read(*buffer);
+namespace {
+
+// Where the parts of a function start and end on the top level.
+struct FunctionParts {
+  host::Ident name;
+  std::uint32_t attrs_begin, attrs_end, vis_end, sig_end, body;
+};
+
+Parsed<FunctionParts> parse_function_parts(TokenBuffer& buffer) {
+  Read read(buffer);
   Input in = Input::top_level(read);
   std::uint32_t attrs_begin = in.cursor().pos();
   QUARVEX_TRY(parse_outer_attributes(in));
@@ -102,24 +107,48 @@ Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
   std::uint32_t body_index = brace ? brace->first.index : 0;
   QUARVEX_TRY(parse_function_body(in));
   QUARVEX_TRY(finish_read(in));
-
-  FunctionItem fn(std::move(buffer), std::move(source), *name);
-  fn.attrs_begin_ = attrs_begin;
-  fn.attrs_end_ = attrs_end;
-  fn.vis_end_ = vis_end;
-  fn.sig_end_ = sig_end;
-  fn.body_ = body_index;
-  return fn;
+  return FunctionParts{*name, attrs_begin, attrs_end, vis_end, sig_end, body_index};
 }
 
-Parsed<host::Ident> parse_identifier(host::TokenStream args) {
-  TokenBuffer buffer(std::move(args));
+Parsed<host::Ident> parse_identifier_in(TokenBuffer& buffer) {
   Read read(buffer);
   Input in = Input::top_level(read);
   auto ident = parse_ident(in);
   if (!ident) return ident;
   QUARVEX_TRY(finish_read(in));
   return ident;
+}
+
+}  // namespace
+
+Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
+  host::TokenStream source = item.clone();
+  auto buffer = std::make_unique<TokenBuffer>(std::move(item));
+  auto parts = parse_function_parts(*buffer);
+  if (!parts) {
+    buffer->release_held();
+    return std::move(parts).error();
+  }
+  FunctionItem fn(std::move(buffer), std::move(source), parts->name);
+  fn.attrs_begin_ = parts->attrs_begin;
+  fn.attrs_end_ = parts->attrs_end;
+  fn.vis_end_ = parts->vis_end;
+  fn.sig_end_ = parts->sig_end;
+  fn.body_ = parts->body;
+  return fn;
+}
+
+Parsed<host::Ident> parse_identifier(host::TokenStream args) {
+  TokenBuffer buffer(std::move(args));
+  auto ident = parse_identifier_in(buffer);
+  buffer.release_held();
+  return ident;
+}
+
+host::TokenStream FunctionItem::take_source() {
+  // The parts are not printed after this: drop the groups they hold.
+  buffer_->release_held();
+  return std::move(source_);
 }
 
 std::optional<std::size_t> FunctionItem::outer_attribute_trees() const {
@@ -129,25 +158,21 @@ std::optional<std::size_t> FunctionItem::outer_attribute_trees() const {
 }
 
 void FunctionItem::print_outer_attributes(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), attrs_begin_, scope),
-                Cursor(buffer_.get(), attrs_end_, scope), out);
+  buffer_->print_between(attrs_begin_, attrs_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_visibility(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), attrs_end_, scope), Cursor(buffer_.get(), vis_end_, scope),
-                out);
+  buffer_->print_between(attrs_end_, vis_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_signature(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), vis_end_, scope), Cursor(buffer_.get(), sig_end_, scope),
-                out);
+  buffer_->print_between(vis_end_, sig_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_body(std::vector<host::TokenTree>& out) {
   buffer_->print(body_, out);
+  // The last part: drop whatever the parts did not hand back.
+  buffer_->release_held();
 }
 
 }  // namespace quarvex::syntax

@@ -1,5 +1,5 @@
-// The words of the grammar, once: reserved words, the catalogue entries chosen by delimiter,
-// and the names of delimiters in "expected ..." messages.
+// The catalogue entries chosen by delimiter, and the names of delimiters in "expected ..."
+// messages. Reserved words are token codes (tokens.h).
 #pragma once
 
 #include <string_view>
@@ -8,14 +8,6 @@
 #include "syntax/messages.h"
 
 namespace quarvex::syntax {
-
-// Words that the identifier rule refuses (compared with the text as printed, so a raw
-// identifier never matches).
-bool is_reserved_word(std::string_view text);
-// The same for an identifier token, without printing it.
-inline bool is_reserved_word(const host::Ident& ident) {
-  return !ident.is_raw() && is_reserved_word(ident.name());
-}
 
 // "expected parentheses" and its kin, by delimiter.
 MessageKind expected_delimiter_message(host::Delimiter delimiter);

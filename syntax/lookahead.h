@@ -14,14 +14,20 @@ class Lookahead {
  public:
   explicit Lookahead(const Input& in) : at_(in.cursor()), scope_(in.scope_span()) {}
 
-  bool peek(const TokenKind& kind);
+  [[gnu::always_inline]] bool peek(const TokenKind& kind) {
+    if (kind.peek(at_)) return true;
+    missed(kind);
+    return false;
+  }
   // The failure when no alternative fitted.
   ParseError error() const;
 
  private:
+  void missed(const TokenKind& kind);
+
   Cursor at_;
   host::Span scope_;
-  std::array<TokenKind, 24> missed_{};  // the longest list, an item's, has 21
+  std::array<TokenKind, 24> missed_;  // the longest list, an item's, has 21
   std::size_t count_ = 0;
 };
 

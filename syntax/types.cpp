@@ -30,22 +30,11 @@ TypeShape trait_object(bool dyn, int bounds, bool trailing_plus) {
 
 // The `+ Bound` tail after a first bound written as a type, for as long as a bound follows.
 Parsed<TypeShape> parse_object_tail(Input& in, bool allow_plus) {
-  int bounds = 1;
-  bool trailing = false;
-  if (allow_plus) {
-    while (peek(in, punct("+"))) {
-      QUARVEX_TRY(parse_punct(in, "+"));
-      trailing = true;
-      if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-            peek(in, kLifetime) || peek(in, kParen))) {
-        break;
-      }
-      QUARVEX_TRY(parse_type_param_bound(in, false, false));
-      ++bounds;
-      trailing = false;
-    }
-  }
-  return trait_object(false, bounds, trailing);
+  BoundList list;
+  list.count = 1;
+  list.traits = 1;
+  if (allow_plus) QUARVEX_TRY(parse_more_bounds(in, list, false, false));
+  return trait_object(false, list.count, list.trailing_plus);
 }
 
 // `+ Bound` repeated, each `+` followed by a bound whatever comes.
@@ -189,13 +178,11 @@ Status parse_bare_fn(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   Input& args = *content;
-  bool empty_or_trailing = true;
   bool first = true;
   while (!args.is_empty()) {
     QUARVEX_TRY(parse_outer_attributes(args));
-    if (empty_or_trailing &&
-        (peek(args, punct("...")) || ((peek(args, kIdent) || peek(args, keyword("_"))) &&
-                                      peek2(args, punct(":")) && peek3(args, punct("..."))))) {
+    if (peek(args, punct("...")) || ((peek(args, kIdent) || peek(args, keyword("_"))) &&
+                                     peek2(args, punct(":")) && peek3(args, punct("...")))) {
       if (peek(args, kIdent) || peek(args, keyword("_"))) {
         QUARVEX_TRY(parse_any_ident(args));
         QUARVEX_TRY(parse_punct(args, ":"));
@@ -206,10 +193,8 @@ Status parse_bare_fn(Input& in) {
     }
     QUARVEX_TRY(parse_bare_fn_param(args, first));
     first = false;
-    empty_or_trailing = false;
     if (args.is_empty()) break;
     QUARVEX_TRY(parse_punct(args, ","));
-    empty_or_trailing = true;
   }
   QUARVEX_TRY(try_return_type(in, false));
   return ok();

@@ -34,7 +34,7 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
 Parsed<Vis> parse_visibility(Input& in) {
   // An empty invisible group stands for a visibility that matched nothing.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
-    if (in.cursor().enter(g->first).eof()) {
+    if (in.cursor().inside(g->first).eof()) {
       in.advance(g->second);
       return Vis::Inherited;
     }

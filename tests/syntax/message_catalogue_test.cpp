@@ -107,6 +107,9 @@ const Unproduced kUnproduced[] = {
     {MessageKind::ExpectedInvisibleGroup, "entered only after a peek for an invisible group"},
     {MessageKind::UnexpectedEndOfInput,
      "a lookahead that named no alternative: only a generic argument already peeked for"},
+    // A defect of the grammar, not of the input: the step guard's own test makes a loop stand
+    // still on purpose.
+    {MessageKind::ParserStuck, "no input makes a grammar loop stand still"},
 };
 
 bool is_unproduced(std::size_t kind) {

@@ -20,12 +20,12 @@ class FunctionItem {
   // The item exactly as it came in, attributes included: an untouched copy taken before the
   // parse, which costs the compiler one clone instead of a rebuild of every group the parse
   // entered. Once taken, the parts below are not printed.
-  host::TokenStream take_source() { return std::move(source_); }
+  host::TokenStream take_source();
   // How many top-level trees of the item hold its outer attributes, when that boundary lies
   // between two top-level trees (it can lie inside an invisible group).
   std::optional<std::size_t> outer_attribute_trees() const;
 
-  // Move the parts, in output order, to the end of `out`; each part once.
+  // Move the parts, in output order, to the end of `out`; each part once, the body last.
   void print_outer_attributes(std::vector<host::TokenTree>& out);
   void print_visibility(std::vector<host::TokenTree>& out);
   void print_signature(std::vector<host::TokenTree>& out);

@@ -6,10 +6,8 @@
 
 namespace quarvex::syntax {
 
-bool Lookahead::peek(const TokenKind& kind) {
-  if (kind.peek(at_)) return true;
+void Lookahead::missed(const TokenKind& kind) {
   if (count_ < missed_.size()) missed_[count_++] = kind;
-  return false;
 }
 
 ParseError Lookahead::error() const {

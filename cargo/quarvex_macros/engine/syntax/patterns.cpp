@@ -278,7 +278,7 @@ Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
   if (dot_dot_eq || (dot_dot_dot && allow_obsolete)) {
     limits.closed = true;
     limits.last = last_of(3);
-    auto first = parse_punct(in, dot_dot_eq ? "..=" : "...");
+    auto first = dot_dot_eq ? parse_punct(in, "..=") : parse_punct(in, "...");
     if (!first) return std::move(first).error();
     limits.first = *first;
     return limits;

@@ -10,8 +10,15 @@ namespace {
 
 enum class Statement : std::uint8_t { Done, NeedsSemicolon };
 
+// The words an item can start with.
+constexpr TokenSet kItemStart =
+    words_set({"pub", "crate", "extern", "use", "static", "const", "unsafe", "async", "fn", "mod",
+               "type", "struct", "enum", "union", "auto", "trait", "default", "impl", "macro"});
+
 // Whether the tokens start an item rather than an expression.
 bool peek_item_start(const Input& in) {
+  // Most statements start with anything else: one lookup decides.
+  if (!peek_any(in.cursor(), kItemStart)) return false;
   return peek(in, keyword("pub")) || (peek(in, keyword("crate")) && !peek2(in, punct("::"))) ||
          peek(in, keyword("extern")) || peek(in, keyword("use")) ||
          (peek(in, keyword("static")) &&
@@ -112,8 +119,10 @@ Status parse_block_contents(Input& in) {
     while (try_punct(in, ";")) {
     }
     if (in.is_empty()) break;
+    const Cursor before = in.cursor();
     auto statement = parse_statement(in);
     if (!statement) return std::move(statement).error();
+    QUARVEX_TRY(check_progress(in, before));
     if (in.is_empty()) break;
     if (*statement == Statement::NeedsSemicolon) {
       return in.error(MessageKind::ExpectedStatementSemicolon);

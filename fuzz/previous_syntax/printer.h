@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "host/token_model.h"
-#include "syntax/cursor.h"
+#include "fuzz/previous_syntax/cursor.h"
 
-namespace quarvex::syntax {
+namespace quarvex::previous_syntax {
 
 // Moves the trees from `from` up to `to` (both cursors of one scope) to the end of `out`. An
 // invisible group that holds `to` is opened up, since part of it belongs to what follows.
 void print_between(Cursor from, Cursor to, std::vector<host::TokenTree>& out);
 
-}  // namespace quarvex::syntax
+}  // namespace quarvex::previous_syntax

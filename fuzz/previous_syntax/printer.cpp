@@ -1,6 +1,6 @@
-#include "syntax/printer.h"
+#include "fuzz/previous_syntax/printer.h"
 
-namespace quarvex::syntax {
+namespace quarvex::previous_syntax {
 
 void print_between(Cursor from, Cursor to, std::vector<host::TokenTree>& out) {
   TokenBuffer& buffer = *from.buffer();
@@ -23,4 +23,4 @@ void print_between(Cursor from, Cursor to, std::vector<host::TokenTree>& out) {
   }
 }
 
-}  // namespace quarvex::syntax
+}  // namespace quarvex::previous_syntax

@@ -1,0 +1,200 @@
+// The grammar rules, one function per production of the Rust Reference, across the files of
+// each area. `parse_x` reads required syntax; `try_x` reads optional syntax and consumes
+// nothing when it is absent. Rules give back only the little that later decisions need: the
+// tokens themselves stay in the buffer.
+#pragma once
+
+#include <optional>
+
+#include "fuzz/previous_syntax/input.h"
+#include "fuzz/previous_syntax/lookahead.h"
+#include "fuzz/previous_syntax/parse_error.h"
+#include "fuzz/previous_syntax/tokens.h"
+
+namespace quarvex::previous_syntax {
+
+// ---- attributes.cpp
+Status parse_outer_attributes(Input& in);
+Status parse_inner_attributes(Input& in);
+Status parse_outer_attribute(Input& in);
+Status parse_inner_attribute(Input& in);
+Status parse_meta(Input& in);
+
+// ---- visibility.cpp
+enum class Vis : std::uint8_t { Inherited, Public, Restricted };
+// An empty invisible group in its place is taken, and counts as Inherited.
+Parsed<Vis> parse_visibility(Input& in);
+
+// ---- paths.cpp
+enum class Args : std::uint8_t { None, AngleBracketed, Parenthesized };
+struct PathShape {
+  bool qself = false;
+  bool leading_colon = false;
+  int segments = 0;
+  Args last_args = Args::None;
+  bool mod_style = true;  // no segment has arguments
+};
+// `expr_style`: generic arguments need `::` first, as in expressions.
+Parsed<PathShape> parse_path(Input& in, bool expr_style);
+Parsed<PathShape> parse_mod_style_path(Input& in);
+Status parse_path_rest(Input& in, PathShape& path, bool expr_style);
+Status parse_path_segment(Input& in, PathShape& path, bool expr_style);
+Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style);
+Status parse_angle_bracketed_arguments(Input& in);
+Status parse_generic_argument(Input& in);
+Status parse_const_argument(Input& in);
+// Gives whether an associated item may follow (no return type, or a parenthesised one).
+Parsed<bool> parse_parenthesized_arguments(Input& in);
+
+// ---- generics.cpp
+Status try_generic_params(Input& in);
+Status parse_generic_param(Input& in);
+Status parse_lifetime_param(Input& in);
+Status parse_type_param(Input& in);
+Status parse_const_param(Input& in);
+Status try_where_clause(Input& in);
+Status parse_where_predicate(Input& in);
+Status try_bound_lifetimes(Input& in, bool* present = nullptr);
+enum class Bound : std::uint8_t { Trait, Lifetime, PreciseCapture, Verbatim };
+struct BoundShape {
+  Bound kind;
+  host::Span span;  // a lifetime's name; the `>` of `use<..>`
+};
+Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture, bool allow_const);
+struct BoundList {
+  int count = 0;
+  bool trailing_plus = false;
+  // Whether a trait bound is among them, and the span of the last bound before the first
+  // trait that is not one (a lifetime, a `use<..>`).
+  int traits = 0;
+  std::optional<host::Span> last_lifetime;
+};
+Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
+                               bool allow_const);
+// TraitBound : `?`? ForLifetimes? TypePath, optionally after `~const`.
+Status parse_trait_bound(Input& in, bool allow_tilde_const);
+
+// ---- types.cpp
+struct TypeShape {
+  enum class Kind : std::uint8_t { Path, TraitObject, Group, Paren, Tuple, Other };
+  Kind kind = Kind::Other;
+  PathShape path{};  // Kind::Path
+  bool dyn = false;  // Kind::TraitObject
+  int bounds = 0;
+  bool trailing_plus = false;
+  bool first_bound_is_trait = false;
+};
+Parsed<TypeShape> parse_type(Input& in);
+Parsed<TypeShape> parse_type_without_plus(Input& in);
+Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
+// The return type's shape when there is one.
+Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
+Status try_abi(Input& in);
+
+// ---- patterns.cpp
+struct PatShape {
+  enum class Kind : std::uint8_t { Rest, OpenRange, Ident, Other };
+  Kind kind = Kind::Other;
+  host::Span range_first{}, range_last{};  // the `..` / `..=` of an open range
+};
+Parsed<PatShape> parse_pattern_single(Input& in);
+Parsed<PatShape> parse_pattern_multi(Input& in);
+Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in);
+// RangeLimits as expressions read them, and the obsolete `...` form that patterns accept.
+struct RangeLimits {
+  bool closed = false;
+  host::Span first{}, last{};
+};
+Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete);
+
+// ---- expressions.cpp
+struct ExprShape {
+  enum class Kind : std::uint8_t {
+    // Expressions that end in a block and stand alone as statements or match arms.
+    If,
+    Match,
+    Block,
+    Unsafe,
+    While,
+    Loop,
+    ForLoop,
+    TryBlock,
+    Const,
+    Macro,
+    Range,
+    Binary,
+    Assign,
+    Cast,
+    Path,
+    Group,
+    Lit,
+    Other,
+  };
+  Kind kind = Kind::Other;
+  bool brace_macro = false;  // Macro: invoked with braces
+  bool comparison = false;   // Binary: a comparison operator
+  bool has_attributes = false;
+  PathShape path{};  // Path
+  bool ends_in_block() const { return kind <= Kind::Const; }
+};
+// Expression; `allow_struct`: a path followed by braces is a struct literal (not so in the
+// condition of `if`, `while`, `match`, ...).
+Parsed<ExprShape> parse_expr(Input& in, bool allow_struct = true);
+Parsed<ExprShape> parse_expr_no_struct(Input& in);
+// An expression statement's expression: a leading block-like expression ends it early.
+Parsed<ExprShape> parse_expr_statement_start(Input& in);
+// BlockExpression; `inner_attributes`: `#![...]` may open it.
+Status parse_block(Input& in, bool inner_attributes);
+// A field's name in field access, struct literals and struct patterns; gives whether it is an
+// identifier (false: a tuple index).
+Parsed<bool> parse_member(Input& in);
+// Whether the next tokens can begin an expression.
+bool can_begin_expr(const Input& in);
+// Whether the last tree read before `after` (and after `before`) is a brace group.
+bool ends_with_brace(Cursor before, Cursor after);
+
+// ---- statements.cpp
+Status parse_block_contents(Input& in);
+
+// ---- items.cpp
+// Item : OuterAttribute* VisItem | MacroItem
+Status parse_item(Input& in);
+// An item whose outer attributes have been read.
+Status parse_item_after_attributes(Input& in);
+// Function after its visibility: FunctionQualifiers `fn` IDENTIFIER GenericParams?
+// `(` FunctionParameters? `)` FunctionReturnType? WhereClause?; gives the name. In a foreign
+// block (`allow_safe`) the qualifiers may hold `safe` in place of `unsafe`.
+Parsed<host::Ident> parse_signature(Input& in, bool allow_safe = false);
+// FunctionParameters, inside their parentheses (item_fn.cpp).
+Status parse_function_params(Input& in);
+// The function's BlockExpression: inner attributes, then statements.
+Status parse_function_body(Input& in);
+Status parse_named_fields(Input& in);
+
+// ---- list shapes that several areas share
+// Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
+// by `element`.
+template <class Element>
+Status parse_terminated(Input& in, Element element) {
+  for (;;) {
+    if (in.is_empty()) break;
+    QUARVEX_PREVIOUS_TRY(element(in));
+    if (in.is_empty()) break;
+    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+  }
+  return ok();
+}
+
+// `{` InnerAttribute* Element* `}`, each element read by `element`: the items of a module, trait,
+// impl or foreign block, the arms of a match.
+template <class Element>
+Status parse_braced_sequence(Input& in, Element element) {
+  auto content = parse_delimited(in, host::Delimiter::Brace);
+  if (!content) return std::move(content).error();
+  Input& elements = *content;
+  QUARVEX_PREVIOUS_TRY(parse_inner_attributes(elements));
+  while (!elements.is_empty()) QUARVEX_PREVIOUS_TRY(element(elements));
+  return ok();
+}
+
+}  // namespace quarvex::previous_syntax

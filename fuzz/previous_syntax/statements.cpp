@@ -1,0 +1,125 @@
+// Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
+// expression statements.
+#include "fuzz/previous_syntax/grammar.h"
+#include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/stack_guard.h"
+
+namespace quarvex::previous_syntax {
+
+namespace {
+
+enum class Statement : std::uint8_t { Done, NeedsSemicolon };
+
+// Whether the tokens start an item rather than an expression.
+bool peek_item_start(const Input& in) {
+  return peek(in, keyword("pub")) || (peek(in, keyword("crate")) && !peek2(in, punct("::"))) ||
+         peek(in, keyword("extern")) || peek(in, keyword("use")) ||
+         (peek(in, keyword("static")) &&
+          (peek2(in, keyword("mut")) ||
+           (peek2(in, kIdent) && !(peek2(in, keyword("async")) &&
+                                   (peek3(in, keyword("move")) || peek3(in, punct("|"))))))) ||
+         (peek(in, keyword("const")) &&
+          !(peek2(in, kBrace) || peek2(in, keyword("static")) ||
+            (peek2(in, keyword("async")) &&
+             !(peek3(in, keyword("unsafe")) || peek3(in, keyword("extern")) ||
+               peek3(in, keyword("fn")))) ||
+            peek2(in, keyword("move")) || peek2(in, punct("|")))) ||
+         (peek(in, keyword("unsafe")) && !peek2(in, kBrace)) ||
+         (peek(in, keyword("async")) &&
+          (peek2(in, keyword("unsafe")) || peek2(in, keyword("extern")) ||
+           peek2(in, keyword("fn")))) ||
+         peek(in, keyword("fn")) || peek(in, keyword("mod")) || peek(in, keyword("type")) ||
+         peek(in, keyword("struct")) || peek(in, keyword("enum")) ||
+         (peek(in, keyword("union")) && peek2(in, kIdent)) ||
+         (peek(in, keyword("auto")) && peek2(in, keyword("trait"))) || peek(in, keyword("trait")) ||
+         (peek(in, keyword("default")) &&
+          (peek2(in, keyword("impl")) || peek2(in, keyword("unsafe")))) ||
+         peek(in, keyword("impl")) || peek(in, keyword("macro"));
+}
+
+// LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
+//                (`=` Expression (`else` BlockExpression)?)? `;`
+Status parse_let_statement(Input& in) {
+  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "let"));
+  QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
+  if (peek(in, punct(":"))) {
+    QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+    QUARVEX_PREVIOUS_TRY(parse_type(in));
+  }
+  if (try_punct(in, "=")) {
+    Cursor before = in.cursor();
+    QUARVEX_PREVIOUS_TRY(parse_expr(in));
+    if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
+      QUARVEX_PREVIOUS_TRY(parse_keyword(in, "else"));
+      QUARVEX_PREVIOUS_TRY(parse_block(in, false));
+    }
+  }
+  QUARVEX_PREVIOUS_TRY(parse_punct(in, ";"));
+  return ok();
+}
+
+// ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
+Parsed<Statement> parse_expression_statement(Input& in) {
+  auto e = parse_expr_statement_start(in);
+  if (!e) return std::move(e).error();
+  if (try_punct(in, ";")) return Statement::Done;
+  if (e->kind == ExprShape::Kind::Macro) {
+    return e->brace_macro ? Statement::Done : Statement::NeedsSemicolon;
+  }
+  return e->ends_in_block() ? Statement::Done : Statement::NeedsSemicolon;
+}
+
+// Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
+Parsed<Statement> parse_statement(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+
+  // A macro with braces is a statement of its own; other delimiters make an expression.
+  bool item_macro = false;
+  {
+    Input ahead = in.fork();
+    if (parse_mod_style_path(ahead) && peek(ahead, punct("!"))) {
+      if (peek2(ahead, kIdent) || peek2(ahead, keyword("try"))) {
+        item_macro = true;
+      } else if (peek2(ahead, kBrace) &&
+                 !((peek3(ahead, punct(".")) && !peek3(ahead, punct(".."))) ||
+                   peek3(ahead, punct("?")))) {
+        in.advance_to(ahead);
+        QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
+        QUARVEX_PREVIOUS_TRY(parse_any_delimiter(in));
+        (void)try_punct(in, ";");
+        return Statement::Done;
+      }
+    }
+  }
+
+  if (peek(in, keyword("let")) && !peek(in, kNoneGroup)) {
+    QUARVEX_PREVIOUS_TRY(parse_let_statement(in));
+    return Statement::Done;
+  }
+  if (item_macro || peek_item_start(in)) {
+    QUARVEX_PREVIOUS_TRY(parse_item_after_attributes(in));
+    return Statement::Done;
+  }
+  return parse_expression_statement(in);
+}
+
+}  // namespace
+
+// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
+Status parse_block_contents(Input& in) {
+  for (;;) {
+    while (try_punct(in, ";")) {
+    }
+    if (in.is_empty()) break;
+    auto statement = parse_statement(in);
+    if (!statement) return std::move(statement).error();
+    if (in.is_empty()) break;
+    if (*statement == Statement::NeedsSemicolon) {
+      return in.error(message::kExpectedSemicolon);
+    }
+  }
+  return ok();
+}
+
+}  // namespace quarvex::previous_syntax

@@ -1,0 +1,47 @@
+// Visibility : `pub` | `pub` `(` `crate` | `self` | `super` | `in` SimplePath `)`
+#include "fuzz/previous_syntax/grammar.h"
+
+namespace quarvex::previous_syntax {
+
+namespace {
+
+// The restriction after `pub`, when the group holds one; otherwise the group stays for the
+// item that follows (a tuple field's type, say).
+Parsed<Vis> try_visibility_restriction(Input& in) {
+  if (!peek(in, kParen)) return Vis::Public;
+  Input ahead = in.fork();
+  auto content = parse_delimited(ahead, host::Delimiter::Parenthesis);
+  if (!content) return std::move(content).error();
+  Input& inside = *content;
+  if (peek(inside, keyword("crate")) || peek(inside, keyword("self")) ||
+      peek(inside, keyword("super"))) {
+    QUARVEX_PREVIOUS_TRY(parse_any_ident(inside));
+    if (inside.is_empty()) {
+      in.advance_to(ahead);
+      return Vis::Restricted;
+    }
+  } else if (peek(inside, keyword("in"))) {
+    QUARVEX_PREVIOUS_TRY(parse_keyword(inside, "in"));
+    QUARVEX_PREVIOUS_TRY(parse_mod_style_path(inside));
+    in.advance_to(ahead);
+    return Vis::Restricted;
+  }
+  return Vis::Public;
+}
+
+}  // namespace
+
+Parsed<Vis> parse_visibility(Input& in) {
+  // An empty invisible group stands for a visibility that matched nothing.
+  if (auto g = in.cursor().group(host::Delimiter::None)) {
+    if (in.cursor().enter(g->first).eof()) {
+      in.advance(g->second);
+      return Vis::Inherited;
+    }
+  }
+  if (!peek(in, keyword("pub"))) return Vis::Inherited;
+  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "pub"));
+  return try_visibility_restriction(in);
+}
+
+}  // namespace quarvex::previous_syntax

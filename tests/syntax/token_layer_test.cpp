@@ -1,0 +1,91 @@
+// The token layer under the grammar: codes computed when a level is filled, peeks on them, and
+// the step guard that ends a loop standing still.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simhost/sim_host.h"
+#include "syntax/grammar.h"
+#include "syntax/token_buffer.h"
+
+namespace quarvex::syntax {
+namespace {
+
+// Runs `body` on the top level of the item `source` (`«...»` are invisible groups).
+template <class Body>
+void with_input(std::string_view source, Body body) {
+  simhost::SimHost host(host::Family::Flat, {.invisible_groups = true});
+  simhost::Expansion e = host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
+    TokenBuffer buffer(std::move(item));
+    Read read(buffer);
+    Input in = Input::top_level(read);
+    body(in);
+    buffer.release_held();
+    return host::TokenStream();
+  });
+  EXPECT_TRUE(e.faults.empty()) << e.faults.front();
+  EXPECT_EQ(e.live_streams_at_end, 0u);
+}
+
+TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
+  struct Case {
+    const char* source;
+    TokenKind kind;
+    bool found;
+  } cases[] = {
+      {"fn", keyword("fn"), true},
+      {"r#fn", keyword("fn"), false},  // a raw identifier is never a keyword
+      {"r#fn", kIdent, true},
+      {"fn", kIdent, false},
+      {"fn", kAnyIdent, true},
+      {"union", kIdent, true},  // weak words are identifiers
+      {"union", keyword("union"), true},
+      {"self", kIdent, false},
+      {"::", punct("::"), true},
+      {": :", punct("::"), false},  // the first `:` is not joined to the second
+      {":", punct("::"), false},
+      {"::", punct(":"), true},  // a single character matches whatever follows
+      {"..=", punct("..="), true},
+      {"..=", punct(".."), true},
+      {"«::»", punct("::"), true},  // peeks look through invisible groups
+      {"«:»:", punct("::"), false},  // a group boundary is not a joint
+      {"«» «fn»", keyword("fn"), true},
+      {"'a", kLifetime, true},
+      {"'a'", kLifetime, false},
+      {"-1", kLiteral, true},
+      {"- x", kLiteral, false},
+      {"true", kLiteral, true},
+      {"r\"s\"", kLitStr, true},
+      {"b\"s\"", kLitStr, false},
+      {"1u8", kLitInt, true},
+      {"1.0", kLitInt, false},
+      {"«(a)»", kParen, true},
+      {"«(a)»", kNoneGroup, true},
+      {"(a)", kNoneGroup, false},
+  };
+  for (const Case& c : cases) {
+    with_input(c.source, [&](Input& in) { EXPECT_EQ(peek(in, c.kind), c.found) << c.source; });
+  }
+}
+
+TEST(TokenCodes, AMissedAlternativeIsNamedAsWritten) {
+  with_input("x", [](Input& in) {
+    Lookahead look(in);
+    EXPECT_FALSE(look.peek(keyword("fn")));
+    EXPECT_FALSE(look.peek(punct("::")));
+    EXPECT_FALSE(look.peek(kBrace));
+    EXPECT_EQ(look.error().first().message, "expected one of: `fn`, `::`, curly braces");
+  });
+}
+
+TEST(StepGuard, ALoopWhoseElementReadsNothingEnds) {
+  if (!kStepGuard) GTEST_SKIP() << "the step guard is part of debug builds only";
+  with_input("{ a }", [](Input& in) {
+    Status s = parse_braced_sequence(in, [](Input&) { return ok(); });
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().first().message, "the parser is stuck");
+  });
+}
+
+}  // namespace
+}  // namespace quarvex::syntax
