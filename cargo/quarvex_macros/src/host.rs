@@ -508,8 +508,15 @@ unsafe extern "C" fn normalize_ident(
 
 unsafe extern "C" fn resolved_at(state: State, span: u32, other: u32, resolved: *mut u32) -> u8 {
     serve(state, |store| {
-        let moved = store.span(span)?.resolved_at(store.span(other)?);
-        *resolved = store.add_span(moved);
+        let located = store.span(span)?;
+        let moved = located.resolved_at(store.span(other)?);
+        // rust-analyzer's token-id span mode answers every `resolved_at` with the call site,
+        // which would move each error onto the attribute; that mode has no hygiene to give, so
+        // the location is kept there. On rustc the result keeps the location (and differs from
+        // the call site in its context), so this never applies.
+        let call_site = format!("{:?}", Span::call_site());
+        let collapsed = format!("{:?}", moved) == call_site && format!("{:?}", located) != call_site;
+        *resolved = store.add_span(if collapsed { located } else { moved });
         Ok(())
     })
 }
