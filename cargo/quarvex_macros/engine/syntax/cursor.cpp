@@ -5,7 +5,7 @@
 namespace quarvex::syntax {
 
 void Cursor::leave_invisible_groups() {
-  // The end of an invisible group entered by looking through it: continue after the group.
+  // The end of an invisible group read through: continue after the group.
   while (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) {
     pos_ = buffer_->group_of_end(pos_) + 1;
   }
