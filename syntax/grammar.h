@@ -76,8 +76,7 @@ struct BoundList {
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const);
 // The `+ Bound` tail after the bounds in `list` (the one loop over a bound list).
-Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
-                         bool allow_const);
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const);
 // TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath;
 // `is_const` tells whether it was written with a const modifier.
 Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
@@ -98,6 +97,8 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 // The return type's shape when there is one.
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
 Status try_abi(Input& in);
+// `builtin # name(..)`, as a type and as an expression.
+Status parse_builtin_syntax(Input& in);
 
 // ---- patterns.cpp
 struct PatShape {

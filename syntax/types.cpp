@@ -213,17 +213,6 @@ Status parse_array_or_slice(Input& in) {
   return ok();
 }
 
-// `builtin` `#` IDENTIFIER `(` TokenTree* `)`, a type the compiler builds in
-Status parse_builtin_type(Input& in) {
-  QUARVEX_TRY(parse_any_ident(in));
-  QUARVEX_TRY(parse_punct(in, "#"));
-  QUARVEX_TRY(parse_ident(in));
-  auto args = parse_delimited(in, host::Delimiter::Parenthesis);
-  if (!args) return std::move(args).error();
-  while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
-  return ok();
-}
-
 // RawPointerType : `*` (`mut` | `const`) TypeNoBounds
 Status parse_pointer(Input& in) {
   QUARVEX_TRY(parse_punct(in, "*"));
@@ -279,6 +268,18 @@ Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow
 
 }  // namespace
 
+// `builtin` `#` IDENTIFIER `(` TokenTree* `)`: syntax the compiler builds in, as a type or an
+// expression; the name is an identifier, no keyword.
+Status parse_builtin_syntax(Input& in) {
+  QUARVEX_TRY(parse_any_ident(in));
+  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_ident(in));
+  auto args = parse_delimited(in, host::Delimiter::Parenthesis);
+  if (!args) return std::move(args).error();
+  while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
+  return ok();
+}
+
 Parsed<TypeShape> parse_type(Input& in) {
   return parse_ambiguous_type(in, true, true);
 }
@@ -314,7 +315,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     return other();
   }
   if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
-    QUARVEX_TRY(parse_builtin_type(in));
+    QUARVEX_TRY(parse_builtin_syntax(in));
     return other();
   }
   if (look.peek(kIdent) || peek(in, keyword("super")) || peek(in, keyword("self")) ||

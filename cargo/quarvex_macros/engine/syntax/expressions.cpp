@@ -622,13 +622,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
-    // `builtin # name(..)`: the name is an identifier, no keyword.
-    QUARVEX_TRY(parse_any_ident(in));
-    QUARVEX_TRY(parse_punct(in, "#"));
-    QUARVEX_TRY(parse_ident(in));
-    auto args = parse_delimited(in, host::Delimiter::Parenthesis);
-    if (!args) return std::move(args).error();
-    while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
+    QUARVEX_TRY(parse_builtin_syntax(in));
     return shape(Kind::Other);
   }
   if (peek_path_start(in)) {
