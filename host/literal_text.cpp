@@ -71,7 +71,7 @@ std::optional<Parts> split_quoted(std::string_view text, std::size_t at, LitKind
     std::size_t hashes = 0;
     while (at < text.size() && text[at] == '#') ++at, ++hashes;
     if (hashes > 255 || at == text.size() || text[at] != '"') return std::nullopt;
-    const std::string closing = "\"" + std::string(hashes, '#');
+    const std::string closing = std::string(1, '"').append(hashes, '#');
     std::size_t end = text.find(closing, at + 1);
     if (end == std::string_view::npos) return std::nullopt;
     parts.hashes = static_cast<std::uint8_t>(hashes);

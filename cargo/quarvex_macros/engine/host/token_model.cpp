@@ -40,7 +40,7 @@ std::string_view validated_ident(std::string_view text) {
   if (!is_ascii(text)) {
     if (auto normalized = host.normalize_ident(text)) return *normalized;
   }
-  panic(std::string("`") + std::string(text) + "` is not a valid identifier");
+  panic(std::string("`").append(text).append("` is not a valid identifier"));
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ Group::Group(Delimiter delimiter, TokenStream stream)
 
 Punct::Punct(char ch, Spacing spacing) : ch_(ch), spacing_(spacing) {
   if (ch == '\0' || kPunctChars.find(ch) == std::string_view::npos) {
-    panic(std::string("unsupported character `") + ch + "`");
+    panic(std::string("unsupported character `").append(1, ch).append("`"));
   }
   span_ = Span::call_site();
 }
@@ -143,7 +143,7 @@ Ident::Ident(std::string_view text, Span span)
 Ident Ident::new_raw(std::string_view text, Span span) {
   if (text == "_" || text == "super" || text == "self" || text == "Self" || text == "crate" ||
       text == "$crate") {
-    panic(std::string("`") + std::string(text) + "` cannot be a raw identifier");
+    panic(std::string("`").append(text).append("` cannot be a raw identifier"));
   }
   return Ident(validated_ident(text), true, span);
 }
@@ -173,9 +173,10 @@ Literal Literal::from_str(std::string_view text) {
 }
 
 std::string Literal::to_string() const {
-  std::string quote;
-  std::string prefix;
-  std::string hashes(hashes_, '#');
+  // Views, not strings: assigning literals to std::string made g++ -O3 warn (-Wrestrict).
+  std::string_view quote;
+  std::string_view prefix;
+  const std::string hashes(hashes_, '#');
   switch (kind_) {
     case LitKind::Byte:
       prefix = "b", quote = "'";
@@ -206,10 +207,11 @@ std::string Literal::to_string() const {
     case LitKind::ErrWithGuar:
       break;
   }
-  std::string text = prefix + hashes + quote;
-  text += symbol_;
-  text += quote + hashes;
-  if (has_suffix_) text += suffix_;
+  std::string text;
+  text.reserve(2 * (quote.size() + hashes.size()) + prefix.size() + symbol_.size() +
+               suffix_.size());
+  text.append(prefix).append(hashes).append(quote).append(symbol_).append(quote).append(hashes);
+  if (has_suffix_) text.append(suffix_);
   return text;
 }
 

@@ -62,7 +62,7 @@ std::string TokenKind::display() const {
       if (codes[0] >= code::kParen && codes[0] <= code::kNoneGroup) {
         return std::string(delimiter_name(delimiter));
       }
-      return "`" + std::string(text) + "`";
+      return std::string("`").append(text).append("`");
     case Kind::Punct:
       return std::string("`").append(text).append("`");
     case Kind::Ident:
