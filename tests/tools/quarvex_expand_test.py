@@ -45,7 +45,9 @@ with tempfile.TemporaryDirectory() as d:
     lex = write(d, "lex.rs", "#[corresponds(x)]\nfn f( {}\n")
     none = write(d, "none.rs", "fn f() {}\n")
 
-    for family in ([], ["--family", "flat"], ["--family", "grouped"], ["--family=grouped"]):
+    for family in ([], ["--family", "flat"], ["--family", "grouped"], ["--family=grouped"],
+                   ["--variant", "1.88-1.91"], ["--variant=1.92-1.94"],
+                   ["--variant", "1.95-early-nightly"]):
         rc, out, err = run(family + [ok])
         check(f"expands {family}", rc == 0 and out == EXPANDED, f"rc={rc} out={out!r} err={err!r}")
 
@@ -76,6 +78,8 @@ with tempfile.TemporaryDirectory() as d:
     for args, what in (([], "no FILE"), ([os.path.join(d, "missing.rs")], "cannot read"),
                        ([d], "cannot read"), (["--family", "x", ok], "unknown family"),
                        (["--family"], "needs a value"), (["--bogus", ok], "unknown option"),
+                       (["--variant", "1.81", ok], "unknown variant"),
+                       (["--variant"], "needs a value"),
                        ([ok, ok], "only one FILE"), ([none], "no `#[corresponds(...)]`")):
         rc, out, err = run(args)
         check(f"usage {args}", rc == 2 and out == "" and what in err, f"rc={rc} err={err!r}")

@@ -1,20 +1,47 @@
 #include "tools/quarvex-expand/command_line.h"
 
+#include <optional>
 #include <string_view>
 
 namespace quarvex::expand_tool {
 
+namespace {
+
+// The value of `--name V` or `--name=V`; nothing when it is missing.
+std::optional<std::string_view> option_value(std::string_view arg, std::string_view name, int argc,
+                                             char** argv, int& i) {
+  if (arg == name) {
+    if (i + 1 >= argc) return std::nullopt;
+    return std::string_view(argv[++i]);
+  }
+  return arg.substr(name.size() + 1);
+}
+
+std::optional<host::Variant> variant_named(std::string_view name) {
+  for (int v = 0; v < host::kVariantCount; ++v) {
+    const auto variant = static_cast<host::Variant>(v);
+    if (name == host::protocol_for(variant).name) return variant;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 const char* const kUsageLine =
-    "usage: quarvex-expand [--json] [--family grouped|flat] [--invisible-groups] FILE\n";
+    "usage: quarvex-expand [--json] [--family grouped|flat] [--variant V] [--invisible-groups] "
+    "FILE\n";
 
 const char* const kUsage =
-    "usage: quarvex-expand [--json] [--family grouped|flat] [--invisible-groups] FILE\n"
+    "usage: quarvex-expand [--json] [--family grouped|flat] [--variant V] [--invisible-groups] "
+    "FILE\n"
     "\n"
     "Expands the one item of FILE (or standard input for -) annotated with\n"
     "#[corresponds(...)] through the simulated compiler and prints the result.\n"
     "\n"
     "  --json              print one JSON object instead of text\n"
     "  --family F          bridge family: flat (rustc 1.95+, default) or grouped (1.82, 1.85)\n"
+    "  --variant V         one release range's bridge: 1.82-1.83, 1.84-1.87, 1.88-1.91,\n"
+    "                      1.92-1.94, 1.95-early-nightly or 1.95-1.97\n"
     "  --invisible-groups  read «...» as an invisible (None-delimited) group\n"
     "\n"
     "exit status: 0 expanded, 1 the expansion reports an error, 2 bad usage or input,\n"
@@ -30,19 +57,23 @@ std::variant<Request, UsageError> parse_command_line(int argc, char** argv) {
     } else if (arg == "--invisible-groups") {
       request.invisible_groups = true;
     } else if (arg == "--family" || arg.starts_with("--family=")) {
-      std::string_view value;
-      if (arg == "--family") {
-        if (i + 1 >= argc) return UsageError{"--family needs a value: grouped or flat"};
-        value = argv[++i];
-      } else {
-        value = arg.substr(9);
-      }
-      if (value == "grouped") {
+      auto value = option_value(arg, "--family", argc, argv, i);
+      if (!value) return UsageError{"--family needs a value: grouped or flat"};
+      if (*value == "grouped") {
         request.family = host::Family::Grouped;
-      } else if (value == "flat") {
+      } else if (*value == "flat") {
         request.family = host::Family::Flat;
       } else {
-        return UsageError{"unknown family `" + std::string(value) + "`: use grouped or flat"};
+        return UsageError{"unknown family `" + std::string(*value) + "`: use grouped or flat"};
+      }
+    } else if (arg == "--variant" || arg.starts_with("--variant=")) {
+      auto value = option_value(arg, "--variant", argc, argv, i);
+      if (!value) return UsageError{"--variant needs a value, such as 1.88-1.91"};
+      request.variant = variant_named(*value);
+      if (!request.variant) {
+        return UsageError{"unknown variant `" + std::string(*value) +
+                          "`: use 1.82-1.83, 1.84-1.87, 1.88-1.91, 1.92-1.94, "
+                          "1.95-early-nightly or 1.95-1.97"};
       }
     } else if (arg == "-h" || arg == "--help") {
       return UsageError{};

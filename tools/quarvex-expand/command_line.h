@@ -1,6 +1,7 @@
 // The command line of quarvex-expand.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,8 @@ struct Request {
   bool json = false;
   bool invisible_groups = false;
   host::Family family = host::Family::Flat;  // the machine's rustc is 1.95
+  // One release range's bridge; when given, it wins over `family`.
+  std::optional<host::Variant> variant;
 };
 
 struct UsageError {

@@ -1,5 +1,6 @@
-// quarvex-expand [--json] [--family grouped|flat] FILE: expands the `#[corresponds(...)]` item
-// of a Rust source through the simulated compiler, exactly as rustc would call the plug-in.
+// quarvex-expand [--json] [--family grouped|flat] [--variant V] FILE: expands the
+// `#[corresponds(...)]` item of a Rust source through the simulated compiler, exactly as rustc
+// would call the plug-in.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     return expand_tool::kBadInput;
   }
   std::string shown = request.file == "-" ? "<stdin>" : request.file;
-  simhost::SimHost host(request.family,
+  simhost::SimHost host(request.variant.value_or(host::default_variant(request.family)),
                         simhost::Options{.invisible_groups = request.invisible_groups});
   simhost::Expansion expansion = host.expand(source, shown);
   return expand_tool::report(expansion, shown, request.json, std::cout, std::cerr);
