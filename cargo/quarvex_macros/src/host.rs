@@ -302,6 +302,14 @@ impl Store {
         self.text = text;
         Text { data: self.text.as_ptr(), len: self.text.len() }
     }
+
+    /// Hands out a literal's printed text and keeps the literal under it, so that it goes
+    /// back as it is when the engine sends that text again.
+    fn hand_out_literal(&mut self, literal: Literal) -> Text {
+        let printed = literal.to_string();
+        self.literals.insert(printed.clone(), literal);
+        self.hand_out(printed)
+    }
 }
 
 fn delimiter_from(tag: u8) -> Result<Delimiter, String> {
@@ -461,10 +469,7 @@ unsafe extern "C" fn drop(state: State, stream: u32) {
 
 unsafe extern "C" fn string_literal(state: State, value: Text, text: *mut Text) -> u8 {
     serve(state, |store| {
-        let literal = Literal::string(text_str(value)?);
-        let printed = literal.to_string();
-        store.literals.insert(printed.clone(), literal);
-        *text = store.hand_out(printed);
+        *text = store.hand_out_literal(Literal::string(text_str(value)?));
         Ok(())
     })
 }
@@ -480,9 +485,7 @@ unsafe extern "C" fn literal_from_str(
         *valid = 0;
         if let Ok(literal) = source.parse::<Literal>() {
             *valid = 1;
-            let printed = literal.to_string();
-            store.literals.insert(printed.clone(), literal);
-            *text = store.hand_out(printed);
+            *text = store.hand_out_literal(literal);
         }
         Ok(())
     })
