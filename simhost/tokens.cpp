@@ -31,8 +31,21 @@ const char* lit_kind_name(LitKind kind) {
 }
 
 SharedTrees::SharedTrees(std::vector<Tree> trees)
-    : trees_(trees.empty() ? nullptr
-                           : std::make_shared<const std::vector<Tree>>(std::move(trees))) {}
+    : trees_(trees.empty() ? nullptr : std::make_shared<std::vector<Tree>>(std::move(trees))) {}
+
+SharedTrees::~SharedTrees() {
+  std::vector<std::shared_ptr<std::vector<Tree>>> pending;
+  if (trees_.use_count() == 1) pending.push_back(std::move(trees_));
+  while (!pending.empty()) {
+    std::shared_ptr<std::vector<Tree>> trees = std::move(pending.back());
+    pending.pop_back();
+    // Children no one else holds are taken out first, so freeing these trees goes one level
+    // deep only.
+    for (Tree& t : *trees) {
+      if (t.children.trees_.use_count() == 1) pending.push_back(std::move(t.children.trees_));
+    }
+  }
+}
 
 const std::vector<Tree>& SharedTrees::trees() const {
   static const std::vector<Tree> kNone;

@@ -40,6 +40,16 @@ class SharedTrees {
  public:
   SharedTrees() = default;
   SharedTrees(std::vector<Tree> trees);  // NOLINT: a vector of trees is what it stands for
+  SharedTrees(const SharedTrees&) = default;
+  SharedTrees(SharedTrees&&) noexcept = default;
+  // By value, so that the trees given up go through the destructor below.
+  SharedTrees& operator=(SharedTrees other) noexcept {
+    trees_.swap(other.trees_);
+    return *this;
+  }
+  // Frees nested groups with a loop rather than one frame per level: the trees of a deeply
+  // nested input are freed during a call, on whatever stack the macro runs on.
+  ~SharedTrees();
 
   operator const std::vector<Tree>&() const { return trees(); }  // NOLINT
   const std::vector<Tree>& trees() const;
@@ -50,7 +60,8 @@ class SharedTrees {
   std::vector<Tree>::const_iterator end() const;
 
  private:
-  std::shared_ptr<const std::vector<Tree>> trees_;
+  // Changed only by the destructor of its last owner.
+  std::shared_ptr<std::vector<Tree>> trees_;
 };
 
 struct Tree {
