@@ -187,7 +187,7 @@ void Server::encode_literal(ByteWriter& out, const Tree& literal) {
   encode_span(out, literal.span);
 }
 
-void Server::encode_tree(ByteWriter& out, Tree tree) {
+void Server::encode_tree(ByteWriter& out, const Tree& tree) {
   switch (tree.kind) {
     case Tree::Kind::Group: {
       out.u8(0);
@@ -195,7 +195,7 @@ void Server::encode_tree(ByteWriter& out, Tree tree) {
       // Groups from the compiler always carry a stream handle, also when empty.
       out.u8(0);
       std::uint32_t origin = group_origin(tree.children);
-      out.u32(alloc_stream(std::move(tree.children), origin));
+      out.u32(alloc_stream(tree.children, origin));
       encode_span(out, tree.open);
       encode_span(out, tree.close);
       encode_span(out, tree.span);

@@ -113,7 +113,7 @@ class Server {
   class Args;
 
   void serve_method(Method method, ByteReader& in, ByteWriter& out);
-  void encode_tree(ByteWriter& out, Tree tree);
+  void encode_tree(ByteWriter& out, const Tree& tree);
   void encode_span(ByteWriter& out, const SpanData& span);
   void encode_literal(ByteWriter& out, const Tree& literal);
   // `origin` names where the trees came from (0: the client built them).

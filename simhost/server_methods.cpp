@@ -219,7 +219,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
       note_fetch(origin_of(args.last_stream_handle()));
       ok();
       out.usize(stream.size());
-      for (Tree& tree : stream) encode_tree(out, std::move(tree));
+      for (const Tree& tree : stream) encode_tree(out, tree);
       return;
     }
     case Method::SourceFileDrop:

@@ -14,7 +14,7 @@ namespace quarvex::syntax {
 
 // What a recursive rule keeps free below itself: room for the rest of one grammar level, a
 // round trip into the compiler (which may serve it on this thread) and unwinding.
-inline constexpr std::size_t kParseStackReserve = 64 * 1024;
+inline constexpr std::size_t kParseStackReserve = std::size_t{64} * 1024;
 
 // Bytes of the calling thread's stack below the caller's frame. The thread's stack bounds are
 // read once per thread and kept.
