@@ -34,8 +34,8 @@ struct SpanData {
   std::uint32_t lo = 0;
   std::uint32_t hi = 0;
   SyntaxContext context = SyntaxContext::Root;
-  friend auto operator<=>(const SpanData&,
-                          const SpanData&) = default;  // NOLINT(modernize-use-nullptr)
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
+  friend auto operator<=>(const SpanData&, const SpanData&) = default;
 };
 
 // CRLF to LF, as the compiler normalises source files before lexing.
