@@ -15,11 +15,9 @@ namespace {
 
 using host::Family;
 
-constexpr const char* kBaseUrl = "https://docs.example.org";
-
 class CorpusRoundTrip : public testing::TestWithParam<host::Variant> {
  protected:
-  RoundTrip round_trip{"xq_corpus", kBaseUrl};
+  RoundTrip round_trip{"xq_corpus", expected::kDocsBaseUrl};
 };
 
 TEST_P(CorpusRoundTrip, ExpectsTheGeneratedAttributesAfterTheOuterAttributes) {
@@ -29,7 +27,7 @@ TEST_P(CorpusRoundTrip, ExpectsTheGeneratedAttributesAfterTheOuterAttributes) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(round_trip.expected_output(found[0].trees, found[0].outer_attribute_trees),
             "# [doc = \" Doc.\"] # [inline] " +
-                expected::printed_attributes("xq_corpus", true, kBaseUrl) +
+                expected::printed_attributes("xq_corpus", true, expected::kDocsBaseUrl) +
                 " pub fn f () -> u8 { 1 }");
 
   simhost::SimHost host(GetParam());

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""quarvex-expand end to end: output, error locations, --json, stdin, families, exit codes."""
+"""quarvex-expand end to end: output, error locations, --json, stdin, families, exit codes.
+
+    quarvex_expand_test.py TOOL [DOCS_BASE_URL]"""
 import json
 import os
 import subprocess
@@ -7,9 +9,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
-from doc_line import printed_doc_attribute  # noqa: E402
+from doc_line import DEFAULT_DOCS_BASE_URL, printed_doc_attribute  # noqa: E402
 
 TOOL = sys.argv[1]
+# The docs base URL the tool was built with.
+BASE_URL = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_DOCS_BASE_URL
 failures = []
 passed = 0
 
@@ -34,7 +38,7 @@ def write(directory, name, text):
     return path
 
 
-DOC_LINE = printed_doc_attribute("xq_open")
+DOC_LINE = printed_doc_attribute("xq_open", BASE_URL)
 EXPANDED = ('# [doc = " Opens."] # [inline] # [doc = ""] ' + DOC_LINE +
             ' # [doc (alias = "xq_open")] pub fn open () -> i32 { 1 }\n')
 
