@@ -1,7 +1,9 @@
 #include "fuzz/expansion_check.h"
 
+#include <iterator>
 #include <string_view>
 
+#include "host/protocol.h"
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
 #include "simhost/sim_host.h"
@@ -12,8 +14,8 @@ namespace {
 
 using simhost::Expansion;
 
-Expansion expand(host::Family family, const FuzzCase& c) {
-  simhost::SimHost host(family, simhost::Options{.invisible_groups = true});
+Expansion expand(host::Variant variant, const FuzzCase& c) {
+  simhost::SimHost host(variant, simhost::Options{.invisible_groups = true});
   if (c.form == FuzzCase::Form::Text) return host.expand_streams(c.args_text, c.item_text);
   return host.expand_trees(c.args, c.item);
 }
@@ -97,9 +99,19 @@ bool same_errors(const Expansion& a, const Expansion& b) {
 
 }  // namespace
 
+// The variants besides the two families' defaults; each case also runs on one of them, chosen
+// by its size, so that a run covers every variant at little more than the cost of two.
+constexpr host::Variant kOtherVariants[] = {host::Variant::Rustc1_88, host::Variant::Rustc1_92,
+                                            host::Variant::Rustc1_95Early};
+
+host::Variant other_variant(const FuzzCase& c) {
+  const std::size_t size = c.args_text.size() + c.item_text.size() + c.args.size() + c.item.size();
+  return kOtherVariants[size % std::size(kOtherVariants)];
+}
+
 std::string check_case(const FuzzCase& c) {
-  Expansion grouped = expand(host::Family::Grouped, c);
-  Expansion flat = expand(host::Family::Flat, c);
+  Expansion grouped = expand(host::default_variant(host::Family::Grouped), c);
+  Expansion flat = expand(host::default_variant(host::Family::Flat), c);
   // Text that does not lex never reaches the library.
   if (!grouped.source_error.empty() || !flat.source_error.empty()) return {};
   std::optional<std::string> item = printed_item(c);
@@ -107,6 +119,14 @@ std::string check_case(const FuzzCase& c) {
   if (std::string failure = check_one("flat", flat, item); !failure.empty()) return failure;
   if (grouped.output != flat.output || !same_errors(grouped, flat)) {
     return "the families disagree:\n  grouped: " + grouped.output + "\n  flat:    " + flat.output;
+  }
+  const host::Variant variant = other_variant(c);
+  const std::string name = std::string("variant ") + host::protocol_for(variant).name;
+  Expansion other = expand(variant, c);
+  if (std::string failure = check_one(name.c_str(), other, item); !failure.empty()) return failure;
+  if (other.output != flat.output || !same_errors(other, flat)) {
+    return name + " disagrees with the flat family:\n  " + other.output +
+           "\n  flat: " + flat.output;
   }
   return {};
 }

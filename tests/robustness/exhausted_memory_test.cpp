@@ -13,6 +13,7 @@
 
 #include "simhost/sim_host.h"
 #include "src/run.h"
+#include "tests/variants.h"
 
 namespace quarvex::robustness {
 namespace {
@@ -51,12 +52,12 @@ struct Limiting {
   }
 };
 
-void expand_until_memory_runs_out(host::Family family) {
+void expand_until_memory_runs_out(host::Variant variant) {
   std::string item = "fn f() {\n";
   for (int i = 0; i < 200'000; ++i) item += "let v = (a, [b; 2], c.d(e));\n";
   item += "}\n";
-  simhost::SimHost host(family);
-  abi::RunFunction run = family == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  simhost::SimHost host(variant);
+  abi::RunFunction run = run_function_for(variant);
   (void)host.call_raw("xq_big", item, [&](abi::BridgeConfig config) {
     Limiting limiting{config.dispatch};
     config.dispatch = abi::Closure{&Limiting::call, &limiting};
@@ -67,7 +68,7 @@ void expand_until_memory_runs_out(host::Family family) {
   std::exit(0);
 }
 
-class ExhaustedMemory : public testing::TestWithParam<host::Family> {
+class ExhaustedMemory : public testing::TestWithParam<host::Variant> {
  protected:
   void SetUp() override {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs the address space";
@@ -80,11 +81,9 @@ TEST_P(ExhaustedMemory, AbortsWithTheMessageAndWritesNoReply) {
               "^quarvex_macros: memory allocation failed; aborting\n$");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, ExhaustedMemory,
-                         testing::Values(host::Family::Grouped, host::Family::Flat),
-                         [](const auto& param) {
-                           return param.param == host::Family::Grouped ? "Grouped" : "Flat";
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, ExhaustedMemory,
+                         testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::robustness

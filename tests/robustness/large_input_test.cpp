@@ -9,6 +9,7 @@
 
 #include "simhost/lexer.h"
 #include "tests/robustness/allocation_count.h"
+#include "tests/variants.h"
 
 namespace quarvex::robustness {
 namespace {
@@ -47,9 +48,9 @@ struct Measure {
   AllocationCount heap;
 };
 
-Measure expand_function(host::Family family, int statements) {
+Measure expand_function(host::Variant variant, int statements) {
   std::string item = function_of(statements);
-  simhost::SimHost host(family);
+  simhost::SimHost host(variant);
   AllocationCount heap;
   Expansion e = expand_counting(host, "xq_large", item, heap);
   EXPECT_EQ(e.reply, Expansion::Reply::Ok) << e.panic_text;
@@ -60,7 +61,7 @@ Measure expand_function(host::Family family, int statements) {
                  e.stats.request_bytes, heap};
 }
 
-class LargeInput : public testing::TestWithParam<host::Family> {};
+class LargeInput : public testing::TestWithParam<host::Variant> {};
 
 TEST_P(LargeInput, AMillionTokensCostTenTimesAHundredThousand) {
   constexpr int kStatements = 71'500;  // a million trees
@@ -87,11 +88,8 @@ TEST_P(LargeInput, AMillionTokensCostTenTimesAHundredThousand) {
               per_token);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, LargeInput,
-                         testing::Values(host::Family::Grouped, host::Family::Flat),
-                         [](const auto& param) {
-                           return param.param == host::Family::Grouped ? "Grouped" : "Flat";
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, LargeInput, testing::ValuesIn(testing_support::kWireVariants),
+                         testing_support::VariantName());
 
 }  // namespace
 }  // namespace quarvex::robustness
