@@ -6,9 +6,7 @@
 //! them to the engine, which unwinds and hands the text back; nothing unwinds through C++.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::collections::HashMap;
 use std::ffi::c_void;
-use std::fmt::Write;
 use std::panic::{self, AssertUnwindSafe};
 
 #[repr(C)]
@@ -137,18 +135,31 @@ impl Stream {
     }
 }
 
+// The per-tree paths below run for every token of every function, and the package is built
+// at Cargo's opt-level 0 with debug assertions: each generic std call there is a real call
+// with its checks. So they index and compare rather than chain combinators, reserve room once
+// per operation, and print idents and literals with `format!`, whose work happens in the
+// standard library's own optimised code.
+
 #[derive(Default)]
 struct Store {
     streams: Vec<Option<Stream>>,
     spans: Vec<Span>,
-    /// The answer of the last `into_trees`, with the texts its trees point into.
+    /// The answer of the last `into_trees`, and the texts its trees point into (a `String`'s
+    /// bytes stay where they are when the `String` moves into the vector).
     trees: Vec<Tree>,
+    texts: Vec<String>,
+    /// The text that the last operation handed out.
     text: String,
     /// The literals that the engine had made, by their text: sent back, they are cloned
-    /// rather than parsed again (a round trip each).
-    literals: HashMap<String, Literal>,
+    /// rather than parsed again (a round trip each). Few per call, so a list, newest last.
+    literals: Vec<(String, Literal)>,
     failure: Option<String>,
 }
+
+/// How many made literals are kept for sending back; past it they are parsed again, which
+/// gives the same literal, so that the list stays short enough to search.
+const KEPT_LITERALS: usize = 32;
 
 type Outcome = Result<(), String>;
 
@@ -164,18 +175,12 @@ impl Store {
     }
 
     fn span(&self, handle: u32) -> Result<Span, String> {
-        (handle as usize)
-            .checked_sub(1)
-            .and_then(|index| self.spans.get(index))
-            .copied()
-            .ok_or_else(|| format!("unknown span handle {}", handle))
-    }
-
-    fn slot(&mut self, handle: u32) -> Result<&mut Option<Stream>, String> {
-        (handle as usize)
-            .checked_sub(1)
-            .and_then(move |index| self.streams.get_mut(index))
-            .ok_or_else(|| format!("unknown stream handle {}", handle))
+        let index = (handle as usize).wrapping_sub(1);
+        if index < self.spans.len() {
+            Ok(self.spans[index])
+        } else {
+            Err(format!("unknown span handle {}", handle))
+        }
     }
 
     /// Takes a stream out of the store; handle 0 is the empty stream.
@@ -183,13 +188,22 @@ impl Store {
         if handle == 0 {
             return Ok(Stream::Plain(TokenStream::new()));
         }
-        self.slot(handle)?
-            .take()
-            .ok_or_else(|| format!("stream handle {} used after it was consumed", handle))
+        let index = handle as usize - 1;
+        if index >= self.streams.len() {
+            return Err(format!("unknown stream handle {}", handle));
+        }
+        match self.streams[index].take() {
+            Some(stream) => Ok(stream),
+            None => Err(format!("stream handle {} used after it was consumed", handle)),
+        }
     }
 
-    fn get(&mut self, handle: u32) -> Result<&Stream, String> {
-        match self.slot(handle)? {
+    fn get(&self, handle: u32) -> Result<&Stream, String> {
+        let index = (handle as usize).wrapping_sub(1);
+        if index >= self.streams.len() {
+            return Err(format!("unknown stream handle {}", handle));
+        }
+        match &self.streams[index] {
             Some(stream) => Ok(stream),
             None => Err(format!("stream handle {} used after it was consumed", handle)),
         }
@@ -197,54 +211,85 @@ impl Store {
 
     fn tree_from(&mut self, tree: &Tree) -> Result<TokenTree, String> {
         let span = self.span(tree.span)?;
-        Ok(match tree.kind {
+        match tree.kind {
             GROUP => {
                 let delimiter = delimiter_from(tree.delimiter)?;
-                let spans = [tree.span_open, tree.span_close, tree.span];
-                match self.take(tree.stream)? {
-                    Stream::OfGroup { group, spans: kept }
-                        if kept == spans && group.delimiter() == delimiter =>
+                let stream = self.take(tree.stream)?;
+                if let Stream::OfGroup { group, spans } = &stream {
+                    if spans[0] == tree.span_open
+                        && spans[1] == tree.span_close
+                        && spans[2] == tree.span
+                        && group.delimiter() == delimiter
                     {
-                        TokenTree::Group(group)
-                    }
-                    stream => {
-                        let mut group = Group::new(delimiter, stream.into_stream());
-                        group.set_span(span);
-                        TokenTree::Group(group)
+                        if let Stream::OfGroup { group, .. } = stream {
+                            return Ok(TokenTree::Group(group));
+                        }
                     }
                 }
+                let mut group = Group::new(delimiter, stream.into_stream());
+                group.set_span(span);
+                Ok(TokenTree::Group(group))
             }
             PUNCT => {
                 let spacing = if tree.flag != 0 { Spacing::Joint } else { Spacing::Alone };
                 let mut punct = Punct::new(char::from(tree.ch), spacing);
                 punct.set_span(span);
-                TokenTree::Punct(punct)
+                Ok(TokenTree::Punct(punct))
             }
             IDENT => {
                 // SAFETY: the engine's texts live through the operation.
                 let name = unsafe { text_str(tree.text) }?;
-                TokenTree::Ident(if tree.flag != 0 {
+                Ok(TokenTree::Ident(if tree.flag != 0 {
                     Ident::new_raw(name, span)
                 } else {
                     Ident::new(name, span)
-                })
+                }))
             }
             LITERAL => {
                 // SAFETY: as above.
                 let text = unsafe { text_str(tree.text) }?;
-                let mut literal = match self.literals.get(text) {
-                    Some(made) => made.clone(),
-                    None => text.parse().map_err(|_| format!("invalid literal: {}", text))?,
+                let mut literal = match self.made_literal(text) {
+                    Some(made) => made,
+                    None => match text.parse::<Literal>() {
+                        Ok(parsed) => parsed,
+                        Err(_) => return Err(format!("invalid literal: {}", text)),
+                    },
                 };
                 literal.set_span(span);
-                TokenTree::Literal(literal)
+                Ok(TokenTree::Literal(literal))
             }
-            kind => return Err(format!("unknown token tree kind {}", kind)),
-        })
+            kind => Err(format!("unknown token tree kind {}", kind)),
+        }
     }
 
-    /// Describes a tree for the engine; its text goes to the end of `self.text`, and until
-    /// the text is complete `out.text.data` holds the offset where it starts.
+    /// A copy of the literal that the engine had made with this text, if it is kept.
+    fn made_literal(&self, text: &str) -> Option<Literal> {
+        let mut index = self.literals.len();
+        while index > 0 {
+            index -= 1;
+            let (printed, literal) = &self.literals[index];
+            if printed.len() == text.len() && printed.as_str() == text {
+                return Some(literal.clone());
+            }
+        }
+        None
+    }
+
+    /// Describes the trees of a stream for the engine, in `self.trees`.
+    fn describe_all(&mut self, stream: TokenStream) {
+        self.trees.clear();
+        self.texts.clear();
+        let mut trees = stream.into_iter();
+        let count = trees.size_hint().0;
+        self.trees.reserve(count);
+        self.spans.reserve(count);
+        while let Some(tree) = trees.next() {
+            let described = self.describe(tree);
+            self.trees.push(described);
+        }
+    }
+
+    /// Describes a tree for the engine; an ident's or a literal's text stays in `self.texts`.
     fn describe(&mut self, tree: TokenTree) -> Tree {
         let mut out = Tree {
             kind: GROUP,
@@ -257,7 +302,6 @@ impl Store {
             span_close: 0,
             text: Text { data: std::ptr::null(), len: 0 },
         };
-        let start = self.text.len();
         match tree {
             TokenTree::Group(group) => {
                 out.delimiter = match group.delimiter() {
@@ -281,19 +325,22 @@ impl Store {
             TokenTree::Ident(ident) => {
                 out.kind = IDENT;
                 out.span = self.add_span(ident.span());
-                let _ = write!(self.text, "{}", ident);
-                if self.text[start..].starts_with("r#") {
-                    out.flag = 1;
-                    self.text.replace_range(start..start + 2, "");
-                }
+                let name = format!("{}", ident);
+                let bytes = name.as_bytes();
+                let raw = bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#';
+                out.flag = raw as u8;
+                let skip = if raw { 2 } else { 0 };
+                out.text = Text { data: name.as_ptr().wrapping_add(skip), len: name.len() - skip };
+                self.texts.push(name);
             }
             TokenTree::Literal(literal) => {
                 out.kind = LITERAL;
                 out.span = self.add_span(literal.span());
-                let _ = write!(self.text, "{}", literal);
+                let text = format!("{}", literal);
+                out.text = Text { data: text.as_ptr(), len: text.len() };
+                self.texts.push(text);
             }
         }
-        out.text = Text { data: start as *const u8, len: self.text.len() - start };
         out
     }
 
@@ -306,9 +353,14 @@ impl Store {
     /// Hands out a literal's printed text and keeps the literal under it, so that it goes
     /// back as it is when the engine sends that text again.
     fn hand_out_literal(&mut self, literal: Literal) -> Text {
-        let printed = literal.to_string();
-        self.literals.insert(printed.clone(), literal);
-        self.hand_out(printed)
+        let printed = format!("{}", literal);
+        let text = Text { data: printed.as_ptr(), len: printed.len() };
+        if self.literals.len() < KEPT_LITERALS {
+            self.literals.push((printed, literal));
+        } else {
+            self.text = printed;
+        }
+        text
     }
 }
 
@@ -375,10 +427,12 @@ unsafe extern "C" fn concat_trees(
 ) -> u8 {
     serve(state, |store| {
         let mut out = store.take(base)?.into_stream();
-        let described = if len == 0 { &[][..] } else { std::slice::from_raw_parts(trees, len) };
         let mut built = Vec::with_capacity(len);
-        for tree in described {
-            built.push(store.tree_from(tree)?);
+        let mut index = 0;
+        while index < len {
+            // SAFETY: the engine passes `len` trees at `trees`, valid through the operation.
+            built.push(store.tree_from(&*trees.wrapping_add(index))?);
+            index += 1;
         }
         out.extend(built);
         *stream = store.add_stream(Stream::Plain(out));
@@ -395,10 +449,12 @@ unsafe extern "C" fn concat_streams(
 ) -> u8 {
     serve(state, |store| {
         let mut out = store.take(base)?.into_stream();
-        let handles = if len == 0 { &[][..] } else { std::slice::from_raw_parts(streams, len) };
         let mut parts = Vec::with_capacity(len);
-        for &handle in handles {
-            parts.push(store.take(handle)?.into_stream());
+        let mut index = 0;
+        while index < len {
+            // SAFETY: the engine passes `len` handles at `streams`, valid through the operation.
+            parts.push(store.take(*streams.wrapping_add(index))?.into_stream());
+            index += 1;
         }
         out.extend(parts);
         *stream = store.add_stream(Stream::Plain(out));
@@ -414,17 +470,7 @@ unsafe extern "C" fn into_trees(
 ) -> u8 {
     serve(state, |store| {
         let source = store.take(stream)?.into_stream();
-        store.trees.clear();
-        store.text.clear();
-        for tree in source {
-            let described = store.describe(tree);
-            store.trees.push(described);
-        }
-        // The texts are in place now: the offsets become pointers into them.
-        let base = store.text.as_ptr();
-        for tree in store.trees.iter_mut() {
-            tree.text.data = base.wrapping_add(tree.text.data as usize);
-        }
+        store.describe_all(source);
         *trees = store.trees.as_ptr();
         *len = store.trees.len();
         Ok(())
@@ -455,8 +501,8 @@ unsafe extern "C" fn is_empty(state: State, stream: u32, empty: *mut u8) -> u8 {
 unsafe extern "C" fn to_string(state: State, stream: u32, text: *mut Text) -> u8 {
     serve(state, |store| {
         let printed = match store.get(stream)? {
-            Stream::Plain(stream) => stream.to_string(),
-            Stream::OfGroup { group, .. } => group.stream().to_string(),
+            Stream::Plain(stream) => format!("{}", stream),
+            Stream::OfGroup { group, .. } => format!("{}", group.stream()),
         };
         *text = store.hand_out(printed);
         Ok(())
