@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -105,6 +106,8 @@ class Connection final : public Backend {
   bool owns_buffer_ = true;
   abi::Closure dispatch_;
   Span mixed_site_;
+  // Room for escaping string literals, reused by each (the result goes to the arena).
+  std::string escaped_;
 };
 
 }  // namespace quarvex::host

@@ -30,8 +30,14 @@ GroupAt TokenBuffer::group(std::uint32_t pos) const {
 
 namespace {
 
-// Appends to a table that starts at `least` entries and then doubles: an item's tables take a
-// few allocations, not one per power of two up to their size.
+// The first room of each table: a function item of a hundred tokens fits in it, so that a
+// buffer makes one allocation per table, not one per power of two up to its size.
+constexpr std::size_t kLeastNodes = 128;
+constexpr std::size_t kLeastIdents = 64;
+constexpr std::size_t kLeastGroups = 16;
+constexpr std::size_t kLeastLiterals = 8;
+
+// Appends to a table that starts at `least` entries and then doubles.
 template <class T>
 void push_growing(std::vector<T>& table, T&& value, std::size_t least) {
   if (table.size() == table.capacity()) table.reserve(std::max(least, 2 * table.capacity()));
@@ -49,7 +55,7 @@ class TokenBuffer::LevelSink final : public host::TreeSink {
     // many small groups linear.
     const std::size_t needed = b_.nodes_.size() + count + 1;
     if (needed > b_.nodes_.capacity()) {
-      b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), std::size_t{64}}));
+      b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), kLeastNodes}));
     }
   }
   void group(host::Delimiter delimiter, host::TokenStream stream,
@@ -57,7 +63,7 @@ class TokenBuffer::LevelSink final : public host::TreeSink {
     const auto pos = static_cast<std::uint32_t>(b_.nodes_.size());
     b_.nodes_.push_back(
         {group_code(delimiter), static_cast<std::uint32_t>(b_.groups_.size()), spans.entire});
-    push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, 16);
+    push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, kLeastGroups);
     if (delimiter == host::Delimiter::None) b_.invisible_.push_back(pos);
   }
   void punct(char ch, host::Spacing spacing, host::Span span) override {
@@ -66,12 +72,12 @@ class TokenBuffer::LevelSink final : public host::TreeSink {
   void ident(const host::Ident& ident) override {
     b_.nodes_.push_back(
         {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
-    push_growing(b_.idents_, host::Ident(ident), 32);
+    push_growing(b_.idents_, host::Ident(ident), kLeastIdents);
   }
   void literal(const host::Literal& literal) override {
     b_.nodes_.push_back({literal_code(literal.kind()),
                          static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
-    push_growing(b_.literals_, host::Literal(literal), 8);
+    push_growing(b_.literals_, host::Literal(literal), kLeastLiterals);
   }
 
  private:
