@@ -30,16 +30,17 @@ GroupAt TokenBuffer::group(std::uint32_t pos) const {
 
 namespace {
 
-// The first room of each table: a function item of a hundred tokens fits in it, so that a
-// buffer makes one allocation per table, not one per power of two up to its size.
-constexpr std::size_t kLeastNodes = 128;
-constexpr std::size_t kLeastIdents = 64;
+// The first room of each table: most of a function item fits in it, and each stays under
+// 1 KiB, which glibc's allocator serves from its per-thread cache (larger blocks cost it
+// several times as much). A buffer then makes one or two allocations per table.
+constexpr std::size_t kLeastNodes = 85;
+constexpr std::size_t kLeastIdents = 42;
 constexpr std::size_t kLeastGroups = 16;
 constexpr std::size_t kLeastLiterals = 8;
 
 // Appends to a table that starts at `least` entries and then doubles.
 template <class T>
-void push_growing(std::vector<T>& table, T&& value, std::size_t least) {
+void push_growing(std::vector<T>& table, T value, std::size_t least) {
   if (table.size() == table.capacity()) table.reserve(std::max(least, 2 * table.capacity()));
   table.push_back(std::move(value));
 }
@@ -72,12 +73,12 @@ class TokenBuffer::LevelSink final : public host::TreeSink {
   void ident(const host::Ident& ident) override {
     b_.nodes_.push_back(
         {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
-    push_growing(b_.idents_, host::Ident(ident), kLeastIdents);
+    push_growing(b_.idents_, ident, kLeastIdents);
   }
   void literal(const host::Literal& literal) override {
     b_.nodes_.push_back({literal_code(literal.kind()),
                          static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
-    push_growing(b_.literals_, host::Literal(literal), kLeastLiterals);
+    push_growing(b_.literals_, literal, kLeastLiterals);
   }
 
  private:
