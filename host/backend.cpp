@@ -10,6 +10,24 @@ thread_local Backend* t_current = nullptr;
 
 }  // namespace
 
+void Backend::into_sink(std::uint32_t stream, TreeSink& sink) {
+  std::vector<TokenTree> trees = into_trees(stream);
+  sink.expect(trees.size());
+  for (TokenTree& tree : trees) {
+    if (tree.is_group()) {
+      Group& g = tree.group();
+      sink.group(g.delimiter(), g.take_stream(), g.delim_span());
+    } else if (tree.is_punct()) {
+      const Punct& p = tree.punct();
+      sink.punct(p.as_char(), p.spacing(), p.span());
+    } else if (tree.is_ident()) {
+      sink.ident(tree.ident());
+    } else {
+      sink.literal(tree.literal());
+    }
+  }
+}
+
 Backend* current_backend() {
   return t_current;
 }

@@ -1,5 +1,7 @@
 #include "host/connection.h"
 
+#include <algorithm>
+
 #include "host/literal_escape.h"
 #include "host/panic.h"
 
@@ -13,6 +15,41 @@ enum : std::uint8_t { kOk = 0, kErr = 1 };
 bool has_hash_count(LitKind kind) {
   return kind == LitKind::StrRaw || kind == LitKind::ByteStrRaw || kind == LitKind::CStrRaw;
 }
+
+// The characters a punctuation tree may hold, as one bit each.
+struct PunctChars {
+  std::uint64_t bits[4] = {};
+  constexpr PunctChars() {
+    for (char c : std::string_view("!#$%&'*+,-./:;<=>?@^|~")) {
+      const auto u = static_cast<unsigned char>(c);
+      bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+};
+constexpr PunctChars kPunctChars;
+
+bool is_punct_char(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return ((kPunctChars.bits[u >> 6] >> (u & 63)) & 1) != 0;
+}
+
+// The trees of a reply kept in a vector, for into_trees.
+class TreeCollector final : public TreeSink {
+ public:
+  void expect(std::size_t count) override { trees_.reserve(count); }
+  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) override {
+    trees_.emplace_back(Group(delimiter, std::move(stream), spans));
+  }
+  void punct(char ch, Spacing spacing, Span span) override {
+    trees_.emplace_back(Punct(ch, spacing, span));
+  }
+  void ident(const Ident& ident) override { trees_.emplace_back(ident); }
+  void literal(const Literal& literal) override { trees_.emplace_back(literal); }
+  std::vector<TokenTree> take() && { return std::move(trees_); }
+
+ private:
+  std::vector<TokenTree> trees_;
+};
 
 }  // namespace
 
@@ -115,45 +152,60 @@ Literal Connection::read_literal(wire::Reader& r) {
   if (kind > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) panic("unknown literal kind");
   auto lit_kind = static_cast<LitKind>(kind);
   std::uint8_t hashes = has_hash_count(lit_kind) ? r.u8() : 0;
-  std::string_view symbol = read_text(r);
+  std::string_view symbol = r.str();
   bool has_suffix = r.u8() == kSome;
-  std::string_view suffix = has_suffix ? read_text(r) : std::string_view{};
+  std::string_view suffix = has_suffix ? r.str() : std::string_view{};
   Span span{r.u32()};
   return Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span);
 }
 
-TokenTree Connection::read_tree(wire::Reader& r) {
-  switch (r.u8()) {
-    case kTreeGroup: {
-      std::uint8_t delimiter = r.u8();
-      if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
-      TokenStream stream = r.u8() == kSome ? TokenStream(r.u32()) : TokenStream();
-      DelimSpan spans;
-      spans.open = Span{r.u32()};
-      spans.close = Span{r.u32()};
-      spans.entire = Span{r.u32()};
-      return Group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
+void Connection::read_trees(wire::Reader& r, TreeSink& sink) {
+  const std::uint64_t n = r.usize();
+  // A hint only: never more trees than the reply has room for (the shortest takes 7 bytes).
+  sink.expect(static_cast<std::size_t>(std::min<std::uint64_t>(n, r.rest().size() / 7)));
+  // Fixed-size fields are taken together: one bounds check for each run of them.
+  using wire::Reader;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    switch (r.u8()) {
+      case kTreeGroup: {
+        const std::uint8_t* head = r.fields(2);  // delimiter, Option tag of the stream
+        const std::uint8_t delimiter = head[0];
+        if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
+        TokenStream stream = head[1] == kSome ? TokenStream(r.u32()) : TokenStream();
+        const std::uint8_t* at = r.fields(12);
+        const DelimSpan spans{Span{Reader::load_u32(at)}, Span{Reader::load_u32(at + 4)},
+                              Span{Reader::load_u32(at + 8)}};
+        sink.group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
+        break;
+      }
+      case kTreePunct: {
+        const std::uint8_t* at = r.fields(6);  // character, joint, span
+        const auto ch = static_cast<char>(at[0]);
+        if (!is_punct_char(ch)) panic("unknown punctuation character in a reply");
+        const Spacing spacing = Reader::as_bool(at[1]) ? Spacing::Joint : Spacing::Alone;
+        sink.punct(ch, spacing, Span{Reader::load_u32(at + 2)});
+        break;
+      }
+      case kTreeIdent: {
+        const std::string_view name = r.str();
+        const std::uint8_t* at = r.fields(5);  // raw, span
+        sink.ident(Ident::from_host(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)}));
+        break;
+      }
+      case kTreeLiteral:
+        sink.literal(read_literal(r));
+        break;
+      default:
+        panic("unknown token tree tag in a reply");
     }
-    case kTreePunct: {
-      char ch = static_cast<char>(r.u8());
-      Spacing spacing = r.boolean() ? Spacing::Joint : Spacing::Alone;
-      return Punct(ch, spacing, Span{r.u32()});
-    }
-    case kTreeIdent: {
-      std::string_view name = read_text(r);
-      bool is_raw = r.boolean();
-      return Ident::from_host(name, is_raw, Span{r.u32()});
-    }
-    case kTreeLiteral:
-      return read_literal(r);
-    default:
-      panic("unknown token tree tag in a reply");
   }
 }
 
 // ---- Operations -------------------------------------------------------------------------
 
-Span Connection::mixed_site() { return mixed_site_; }
+Span Connection::mixed_site() {
+  return mixed_site_;
+}
 
 Span Connection::resolved_at(Span span, Span other) {
   return Span{call(Method::SpanResolvedAt, SpanArg{span}, SpanArg{other}).u32()};
@@ -175,13 +227,19 @@ std::uint32_t Connection::concat_streams(std::uint32_t base, std::span<TokenStre
   return call(Method::TokenStreamConcatStreams, OptionalStream{base}, StreamsArg{streams}).u32();
 }
 
+void Connection::into_sink(std::uint32_t stream, TreeSink& sink) {
+  wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
+  // The next request reuses the buffer: the rest of the reply moves to the arena in one copy,
+  // and the trees' texts are views into that copy.
+  const std::string_view kept = arena().copy(reply.rest());
+  wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
+  read_trees(r, sink);
+}
+
 std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
-  wire::Reader r = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
-  std::uint64_t n = r.usize();
-  std::vector<TokenTree> trees;
-  trees.reserve(static_cast<std::size_t>(n));
-  for (std::uint64_t i = 0; i < n; ++i) trees.push_back(read_tree(r));
-  return trees;
+  TreeCollector trees;
+  into_sink(stream, trees);
+  return std::move(trees).take();
 }
 
 std::uint32_t Connection::clone(std::uint32_t stream) {
@@ -202,22 +260,24 @@ void Connection::drop(std::uint32_t stream) {
 
 // Escaped here, as the compiler's own client does: no round trip.
 Literal Connection::string_literal(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 2);
-  append_escaped_string(escaped, text);
-  return Literal::from_host(LitKind::Str, 0, arena().copy(escaped), false, {}, call_site());
+  escaped_.clear();
+  append_escaped_string(escaped_, text);
+  return Literal::from_host(LitKind::Str, 0, arena().copy(escaped_), false, {}, call_site());
 }
 
 Literal Connection::literal_from_str(std::string_view text) {
   wire::Reader r = call(Method::LiteralFromStr, text);
   if (r.u8() != 0) panic(std::string("invalid literal: ") + std::string(text));
-  return read_literal(r);
+  const Literal lit = read_literal(r);
+  TextArena& texts = arena();
+  return Literal::from_host(lit.kind(), lit.hashes(), texts.copy(lit.symbol()), lit.has_suffix(),
+                            texts.copy(lit.suffix()), lit.span());
 }
 
 std::optional<std::string_view> Connection::normalize_ident(std::string_view text) {
   wire::Reader r = call(Method::SymbolNormalizeAndValidateIdent, text);
   if (r.u8() != 0) return std::nullopt;
-  return read_text(r);
+  return arena().copy(r.str());
 }
 
 }  // namespace quarvex::host

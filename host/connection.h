@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -50,6 +51,7 @@ class Connection final : public Backend {
   std::uint32_t concat_trees(std::uint32_t base, std::span<TokenTree> trees) override;
   std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) override;
   std::vector<TokenTree> into_trees(std::uint32_t stream) override;
+  void into_sink(std::uint32_t stream, TreeSink& sink) override;
   std::uint32_t clone(std::uint32_t stream) override;
   bool is_empty(std::uint32_t stream) override;
   std::string to_string(std::uint32_t stream) override;
@@ -72,10 +74,10 @@ class Connection final : public Backend {
     return send();
   }
 
-  // Decoding of values that replies carry; texts are copied into the arena.
-  TokenTree read_tree(wire::Reader& r);
+  // Decoding of values that replies carry. Texts are views into what `r` reads: the caller
+  // keeps them (the buffer is reused by the next request).
+  void read_trees(wire::Reader& r, TreeSink& sink);
   Literal read_literal(wire::Reader& r);
-  std::string_view read_text(wire::Reader& r) { return arena().copy(r.str()); }
 
   // Hands the buffer back (for the final reply); the connection is unusable afterwards.
   abi::Buffer take_buffer();
@@ -104,6 +106,8 @@ class Connection final : public Backend {
   bool owns_buffer_ = true;
   abi::Closure dispatch_;
   Span mixed_site_;
+  // Room for escaping string literals, reused by each (the result goes to the arena).
+  std::string escaped_;
 };
 
 }  // namespace quarvex::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,19 @@ namespace quarvex::host {
 
 class TextArena {
  public:
-  std::string_view copy(std::string_view text);
+  // Inline for the usual case, a text that fits the current chunk.
+  std::string_view copy(std::string_view text) {
+    if (text.empty() || text.size() > left_) return copy_to_new_chunk(text);
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+  }
 
  private:
+  std::string_view copy_to_new_chunk(std::string_view text);
+
   static constexpr std::size_t kChunk = std::size_t{16} * 1024;
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* next_ = nullptr;

@@ -107,6 +107,11 @@ std::vector<TokenTree> TokenStream::into_trees() && {
   return backend().into_trees(release());
 }
 
+void TokenStream::into_sink(TreeSink& sink) && {
+  if (handle_ == 0) return;
+  backend().into_sink(release(), sink);
+}
+
 TokenStream TokenStream::clone() const {
   if (handle_ == 0) return {};
   return TokenStream(backend().clone(handle_));

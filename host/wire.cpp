@@ -4,10 +4,8 @@
 
 namespace quarvex::host::wire {
 
-bool Reader::boolean() {
-  std::uint8_t v = u8();
-  if (v > 1) panic("malformed bool in a reply from the compiler");
-  return v == 1;
+void Reader::malformed_bool() {
+  panic("malformed bool in a reply from the compiler");
 }
 
 void Reader::truncated() {

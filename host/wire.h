@@ -40,7 +40,7 @@ class Reader {
   Reader(const std::uint8_t* data, std::size_t len) : p_(data), end_(data + len) {}
 
   std::uint8_t u8() { return *take(1); }
-  bool boolean();
+  bool boolean() { return as_bool(u8()); }
   std::uint32_t u32() {
     std::uint32_t v;
     std::memcpy(&v, take(4), 4);
@@ -57,7 +57,23 @@ class Reader {
     if (n > static_cast<std::uint64_t>(end_ - p_)) truncated();
     return {reinterpret_cast<const char*>(take(n)), static_cast<std::size_t>(n)};
   }
+  // The next `n` bytes at once, one check for several fixed-size fields (read them with
+  // `load_u32` and `as_bool`).
+  const std::uint8_t* fields(std::size_t n) { return take(n); }
+  static std::uint32_t load_u32(const std::uint8_t* at) {
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+  static bool as_bool(std::uint8_t v) {
+    if (v > 1) malformed_bool();
+    return v == 1;
+  }
   bool at_end() const { return p_ == end_; }
+  // What is left to read, as it stands in the reply.
+  std::string_view rest() const {
+    return {reinterpret_cast<const char*>(p_), static_cast<std::size_t>(end_ - p_)};
+  }
 
  private:
   const std::uint8_t* take(std::size_t n) {
@@ -67,6 +83,7 @@ class Reader {
     return at;
   }
   [[noreturn]] static void truncated();
+  [[noreturn]] static void malformed_bool();
 
   const std::uint8_t* p_;
   const std::uint8_t* end_;

@@ -28,51 +28,84 @@ GroupAt TokenBuffer::group(std::uint32_t pos) const {
   return GroupAt{pos, g.delimiter, g.spans};
 }
 
-void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
-  std::vector<std::uint32_t> invisible;
-  append(std::move(stream).into_trees(), owner, invisible);
-  // Every invisible group on the level, and those inside them, at once: a read looks through
-  // them all. Their own delimited groups wait until the grammar enters them.
-  std::vector<std::uint32_t> filled;
-  while (!invisible.empty()) {
-    const std::uint32_t g = invisible.back();
-    invisible.pop_back();
-    filled.push_back(g);
-    append(std::move(entry(g).stream).into_trees(), g, invisible);
-  }
-  // Inner groups sit at higher positions than the groups holding them: compute theirs first.
-  std::sort(filled.begin(), filled.end(), std::greater<>());
-  for (std::uint32_t g : filled) entry(g).landing = landing_of(g);
+namespace {
+
+// The first room of each table: most of a function item fits in it, and each stays under
+// 1 KiB, which glibc's allocator serves from its per-thread cache (larger blocks cost it
+// several times as much). A buffer then makes one or two allocations per table.
+constexpr std::size_t kLeastNodes = 85;
+constexpr std::size_t kLeastIdents = 42;
+constexpr std::size_t kLeastGroups = 16;
+constexpr std::size_t kLeastLiterals = 8;
+
+// Appends to a table that starts at `least` entries and then doubles.
+template <class T>
+void push_growing(std::vector<T>& table, T value, std::size_t least) {
+  if (table.size() == table.capacity()) table.reserve(std::max(least, 2 * table.capacity()));
+  table.push_back(std::move(value));
 }
 
-void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner,
-                         std::vector<std::uint32_t>& invisible) {
-  const auto first = static_cast<std::uint32_t>(nodes_.size());
-  // Room for the trees and their end node at once; growing at least twofold keeps entering
-  // many small groups linear.
-  const std::size_t needed = nodes_.size() + trees.size() + 1;
-  if (needed > nodes_.capacity()) nodes_.reserve(std::max(needed, 2 * nodes_.capacity()));
-  for (host::TokenTree& t : trees) {
-    const auto pos = static_cast<std::uint32_t>(nodes_.size());
-    if (t.is_punct()) {
-      const host::Punct& p = t.punct();
-      nodes_.push_back({punct_code(p.as_char(), p.spacing() == host::Spacing::Joint), 0, p.span()});
-    } else if (t.is_ident()) {
-      nodes_.push_back(
-          {ident_code(t.ident()), static_cast<std::uint32_t>(idents_.size()), t.ident().span()});
-      idents_.push_back(t.ident());
-    } else if (t.is_group()) {
-      host::Group& g = t.group();
-      nodes_.push_back(
-          {group_code(g.delimiter()), static_cast<std::uint32_t>(groups_.size()), g.span()});
-      groups_.push_back(GroupEntry{g.delimiter(), g.delim_span(), g.take_stream()});
-      if (g.delimiter() == host::Delimiter::None) invisible.push_back(pos);
-    } else {
-      nodes_.push_back({literal_code(t.literal().kind()),
-                        static_cast<std::uint32_t>(literals_.size()), t.literal().span()});
-      literals_.push_back(t.literal());
+}  // namespace
+
+class TokenBuffer::LevelSink final : public host::TreeSink {
+ public:
+  explicit LevelSink(TokenBuffer& buffer) : b_(buffer) {}
+
+  void expect(std::size_t count) override {
+    // Room for the trees and their end node at once; growing at least twofold keeps entering
+    // many small groups linear.
+    const std::size_t needed = b_.nodes_.size() + count + 1;
+    if (needed > b_.nodes_.capacity()) {
+      b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), kLeastNodes}));
     }
   }
+  void group(host::Delimiter delimiter, host::TokenStream stream,
+             const host::DelimSpan& spans) override {
+    const auto pos = static_cast<std::uint32_t>(b_.nodes_.size());
+    b_.nodes_.push_back(
+        {group_code(delimiter), static_cast<std::uint32_t>(b_.groups_.size()), spans.entire});
+    push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, kLeastGroups);
+    if (delimiter == host::Delimiter::None) b_.invisible_.push_back(pos);
+  }
+  void punct(char ch, host::Spacing spacing, host::Span span) override {
+    b_.nodes_.push_back({punct_code(ch, spacing == host::Spacing::Joint), 0, span});
+  }
+  void ident(const host::Ident& ident) override {
+    b_.nodes_.push_back(
+        {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
+    push_growing(b_.idents_, ident, kLeastIdents);
+  }
+  void literal(const host::Literal& literal) override {
+    b_.nodes_.push_back({literal_code(literal.kind()),
+                         static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
+    push_growing(b_.literals_, literal, kLeastLiterals);
+  }
+
+ private:
+  TokenBuffer& b_;
+};
+
+void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
+  invisible_.clear();
+  filled_.clear();
+  append(std::move(stream), owner);
+  // Every invisible group on the level, and those inside them, at once: a read looks through
+  // them all. Their own delimited groups wait until the grammar enters them.
+  while (!invisible_.empty()) {
+    const std::uint32_t g = invisible_.back();
+    invisible_.pop_back();
+    filled_.push_back(g);
+    append(std::move(entry(g).stream), g);
+  }
+  // Inner groups sit at higher positions than the groups holding them: compute theirs first.
+  std::sort(filled_.begin(), filled_.end(), std::greater<>());
+  for (std::uint32_t g : filled_) entry(g).landing = landing_of(g);
+}
+
+void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
+  const auto first = static_cast<std::uint32_t>(nodes_.size());
+  LevelSink sink(*this);
+  std::move(stream).into_sink(sink);
   const auto end = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(
       {code::kEnd, owner, owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close});

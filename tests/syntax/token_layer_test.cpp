@@ -15,14 +15,15 @@ namespace {
 template <class Body>
 void with_input(std::string_view source, Body body) {
   simhost::SimHost host(host::Family::Flat, {.invisible_groups = true});
-  simhost::Expansion e = host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
-    TokenBuffer buffer(std::move(item));
-    Read read(buffer);
-    Input in = Input::top_level(read);
-    body(in);
-    buffer.release_held();
-    return host::TokenStream();
-  });
+  simhost::Expansion e =
+      host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
+        TokenBuffer buffer(std::move(item));
+        Read read(buffer);
+        Input in = Input::top_level(read);
+        body(in);
+        buffer.release_held();
+        return host::TokenStream();
+      });
   EXPECT_TRUE(e.faults.empty()) << e.faults.front();
   EXPECT_EQ(e.live_streams_at_end, 0u);
 }
@@ -47,7 +48,7 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
       {"::", punct(":"), true},  // a single character matches whatever follows
       {"..=", punct("..="), true},
       {"..=", punct(".."), true},
-      {"«::»", punct("::"), true},  // peeks look through invisible groups
+      {"«::»", punct("::"), true},   // peeks look through invisible groups
       {"«:»:", punct("::"), false},  // a group boundary is not a joint
       {"«» «fn»", keyword("fn"), true},
       {"'a", kLifetime, true},
@@ -65,6 +66,33 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
   };
   for (const Case& c : cases) {
     with_input(c.source, [&](Input& in) { EXPECT_EQ(peek(in, c.kind), c.found) << c.source; });
+  }
+}
+
+TEST(TokenCodes, EveryWordHasItsCodeAndNearMissesAreIdentifiers) {
+  auto code_of = [](std::string_view text, bool raw = false) {
+    return ident_code(host::Ident::from_host(text, raw, host::Span{1}));
+  };
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    EXPECT_EQ(code_of(kWords[i]), code::kFirstWord + i) << kWords[i];
+    EXPECT_EQ(code_of(kWords[i], true), code::kIdent) << "r#" << kWords[i];
+  }
+  // Same length, first, middle or last byte as a word, or a word's prefix or extension.
+  for (std::string_view text :
+       {"", "x", "__", "selfs", "sel", "self_", "SELF", "Selfish", "whele", "whila", "tyue", "trpe",
+        "macro_rulez", "macro_rules_", "unionx", "a", "yiel", "\xc3\xa9"}) {
+    EXPECT_EQ(code_of(text), code::kIdent) << text;
+  }
+}
+
+TEST(TokenCodes, EveryPunctuationCharacterHasTwoCodes) {
+  for (char ch : code::kPunctChars) {
+    for (bool joint : {false, true}) {
+      const TokenCode c = punct_code(ch, joint);
+      EXPECT_TRUE(is_punct_code(c)) << ch;
+      EXPECT_EQ(punct_char(c), ch);
+      EXPECT_EQ(is_joint(c), joint) << ch;
+    }
   }
 }
 

@@ -38,6 +38,9 @@ class Backend {
   virtual std::uint32_t concat_trees(std::uint32_t base, std::span<TokenTree> trees) = 0;
   virtual std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) = 0;
   virtual std::vector<TokenTree> into_trees(std::uint32_t stream) = 0;
+  // The trees of `stream` handed to `sink` in order. By default over into_trees; a backend
+  // that can read its trees one by one hands them on directly.
+  virtual void into_sink(std::uint32_t stream, TreeSink& sink);
   virtual std::uint32_t clone(std::uint32_t stream) = 0;
   virtual bool is_empty(std::uint32_t stream) = 0;
   virtual std::string to_string(std::uint32_t stream) = 0;

@@ -10,9 +10,18 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
-// ASCII that goes out as it is: printable, and neither a backslash nor a quotation mark.
+// ASCII that goes out as it is: printable, and neither a backslash nor a quotation mark. A
+// table, since the run loop tests every byte of every doc line.
+struct PlainAscii {
+  bool plain[256] = {};
+  constexpr PlainAscii() {
+    for (unsigned b = 0x20; b < 0x7F; ++b) plain[b] = b != '\\' && b != '"';
+  }
+};
+constexpr PlainAscii kPlainAscii;
+
 bool is_plain_ascii(unsigned char b) {
-  return b >= 0x20 && b < 0x7F && b != '\\' && b != '"';
+  return kPlainAscii.plain[b];
 }
 
 struct Decoded {

@@ -4,25 +4,16 @@
 
 namespace quarvex::host {
 
-std::string_view TextArena::copy(std::string_view text) {
+std::string_view TextArena::copy_to_new_chunk(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() > left_) {
-    std::size_t size = text.size() > kChunk / 4 ? text.size() : kChunk;
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    char* chunk = chunks_.back().get();
-    if (size != kChunk) {
-      // A large text gets a chunk of its own; the current chunk stays in use.
-      std::memcpy(chunk, text.data(), text.size());
-      return {chunk, text.size()};
-    }
-    next_ = chunk;
-    left_ = size;
-  }
-  char* at = next_;
-  std::memcpy(at, text.data(), text.size());
-  next_ += text.size();
-  left_ -= text.size();
-  return {at, text.size()};
+  const std::size_t size = text.size() > kChunk / 4 ? text.size() : kChunk;
+  chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  char* chunk = chunks_.back().get();
+  std::memcpy(chunk, text.data(), text.size());
+  if (size != kChunk) return {chunk, text.size()};  // a large text's own; the current chunk stays
+  next_ = chunk + text.size();
+  left_ = size - text.size();
+  return {chunk, text.size()};
 }
 
 }  // namespace quarvex::host

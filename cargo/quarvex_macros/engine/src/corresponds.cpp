@@ -1,5 +1,6 @@
 #include "src/corresponds.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,8 @@ TokenTree ident(std::string_view text) {
   return host::Ident(text, host::Span::call_site());
 }
 
-// Trees are move-only, so no initializer list.
-template <class... Trees>
-std::vector<TokenTree> trees_of(Trees&&... trees) {
-  std::vector<TokenTree> out;
-  out.reserve(sizeof...(Trees));
-  (out.emplace_back(std::forward<Trees>(trees)), ...);
-  return out;
-}
-
 // `#` and the bracketed group of `content`.
-void append_attribute(std::vector<TokenTree>& out, std::vector<TokenTree> content) {
+void append_attribute(std::vector<TokenTree>& out, std::span<TokenTree> content) {
   out.emplace_back(punct('#'));
   out.emplace_back(host::Group(host::Delimiter::Bracket, TokenStream::from_trees(content)));
 }
@@ -38,18 +30,20 @@ void append_attribute(std::vector<TokenTree>& out, std::vector<TokenTree> conten
 // The three generated attributes, tree by tree: the empty string literal parsed from text, the
 // other literals from the string-literal constructor, everything with the call-site span.
 // Building them from trees, not from one parsed text, spares the compiler a source file of its
-// own for every distinct doc line.
+// own for every distinct doc line. The contents of each attribute are arrays on the stack:
+// their trees are consumed as they are sent.
 std::vector<TokenTree> generated_attributes(std::string_view native_name, bool with_alias) {
   std::vector<TokenTree> out;
   out.reserve(6);
-  append_attribute(out, trees_of(ident("doc"), punct('='), host::Literal::from_str("\"\"")));
-  append_attribute(
-      out, trees_of(ident("doc"), punct('='), host::Literal::string(doc_line(native_name))));
+  TokenTree empty_doc[] = {ident("doc"), punct('='), host::Literal::from_str("\"\"")};
+  append_attribute(out, empty_doc);
+  TokenTree link_doc[] = {ident("doc"), punct('='), host::Literal::string(doc_line(native_name))};
+  append_attribute(out, link_doc);
   if (with_alias) {
-    std::vector<TokenTree> alias =
-        trees_of(ident("alias"), punct('='), host::Literal::string(native_name));
-    append_attribute(out, trees_of(ident("doc"), host::Group(host::Delimiter::Parenthesis,
-                                                             TokenStream::from_trees(alias))));
+    TokenTree alias[] = {ident("alias"), punct('='), host::Literal::string(native_name)};
+    TokenTree alias_doc[] = {
+        ident("doc"), host::Group(host::Delimiter::Parenthesis, TokenStream::from_trees(alias))};
+    append_attribute(out, alias_doc);
   }
   return out;
 }

@@ -94,9 +94,12 @@ class TokenBuffer {
   // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
   // groups on it and in them.
   void fill(host::TokenStream stream, std::uint32_t owner);
-  void append(std::vector<host::TokenTree> trees, std::uint32_t owner,
-              std::vector<std::uint32_t>& invisible);
+  // Reads the trees of one level straight from the host, then closes it with its end node.
+  void append(host::TokenStream stream, std::uint32_t owner);
   std::uint32_t landing_of(std::uint32_t group) const;
+
+  // Takes the trees of the level being appended as the host reads them, into the nodes.
+  class LevelSink;
 
   // Per node: its code, its span, and its entry in the table of its kind (an end node: the
   // group it closes).
@@ -109,6 +112,9 @@ class TokenBuffer {
   std::vector<GroupEntry> groups_;
   std::vector<host::Ident> idents_;
   std::vector<host::Literal> literals_;
+  // While filling: the invisible groups still to fill, and those filled (kept for reuse).
+  std::vector<std::uint32_t> invisible_;
+  std::vector<std::uint32_t> filled_;
   std::uint32_t top_end_ = 0;
 };
 

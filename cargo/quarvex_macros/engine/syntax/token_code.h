@@ -59,8 +59,19 @@ constexpr TokenCode word_code(std::string_view word) {
   return code::kIdent;
 }
 
+// Each punctuation character's place in kPunctChars, by byte: a fill computes one code per
+// punctuation token, so this is a lookup, not a search. (A byte that is no punctuation, which
+// no host sends, reads as the first character.)
+inline constexpr std::array<std::uint8_t, 256> kPunctIndex = [] {
+  std::array<std::uint8_t, 256> index{};
+  for (std::size_t i = 0; i < code::kPunctChars.size(); ++i) {
+    index[static_cast<unsigned char>(code::kPunctChars[i])] = static_cast<std::uint8_t>(i);
+  }
+  return index;
+}();
+
 constexpr TokenCode punct_code(char ch, bool joint) {
-  const std::size_t i = code::kPunctChars.find(ch);
+  const std::size_t i = kPunctIndex[static_cast<unsigned char>(ch)];
   return static_cast<TokenCode>(code::kFirstPunct + 2 * i + (joint ? 1 : 0));
 }
 constexpr bool is_punct_code(TokenCode c) {

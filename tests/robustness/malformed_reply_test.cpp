@@ -1,0 +1,66 @@
+// A reply the library cannot read is the compiler's fault, never a crash: the trees of a
+// stream are checked as they are decoded, and what does not decode ends the call with the
+// failure reply. A relay between the library and the simulated compiler rewrites one byte of
+// the reply that carries the item's trees.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "simhost/sim_host.h"
+#include "src/run.h"
+
+namespace quarvex::robustness {
+namespace {
+
+constexpr std::uint8_t kPunctTag = 1;
+// Ok tag, tree count, then the first tree: its tag and, for punctuation, its character.
+constexpr std::size_t kFirstTreeTag = 1 + 8;
+
+// Replaces the character of a first `;` tree in every reply with `replacement`.
+struct Rewriting {
+  abi::Closure target;
+  std::uint8_t replacement;
+  static abi::Buffer call(void* env, abi::Buffer request) {
+    auto* self = static_cast<Rewriting*>(env);
+    abi::Buffer reply = self->target.call(self->target.env, request);
+    if (reply.len > kFirstTreeTag + 1 && reply.data[0] == 0 &&
+        reply.data[kFirstTreeTag] == kPunctTag && reply.data[kFirstTreeTag + 1] == ';') {
+      reply.data[kFirstTreeTag + 1] = self->replacement;
+    }
+    return reply;
+  }
+};
+
+simhost::Expansion expand_rewritten(host::Family family, std::uint8_t replacement) {
+  simhost::SimHost host(family);
+  abi::RunFunction run = family == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  return host.call_raw("xq_read", "; fn f() {}", [&](abi::BridgeConfig config) {
+    Rewriting rewriting{config.dispatch, replacement};
+    config.dispatch = abi::Closure{&Rewriting::call, &rewriting};
+    return run(config);
+  });
+}
+
+class MalformedReply : public testing::TestWithParam<host::Family> {};
+
+TEST_P(MalformedReply, PunctuationOfAnUnknownCharacterIsTheFailureReply) {
+  for (std::uint8_t ch :
+       {std::uint8_t{'A'}, std::uint8_t{'('}, std::uint8_t{0}, std::uint8_t{0xFF}}) {
+    const simhost::Expansion e = expand_rewritten(GetParam(), ch);
+    EXPECT_EQ(e.reply, simhost::Expansion::Reply::PanicWithText) << int{ch};
+    EXPECT_NE(e.panic_text.find("unknown punctuation character"), std::string::npos)
+        << e.panic_text;
+  }
+  // The relay itself changes nothing when the character stays what it was.
+  const simhost::Expansion unchanged = expand_rewritten(GetParam(), ';');
+  EXPECT_EQ(unchanged.reply, simhost::Expansion::Reply::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, MalformedReply,
+                         testing::Values(host::Family::Grouped, host::Family::Flat),
+                         [](const auto& param) {
+                           return param.param == host::Family::Grouped ? "Grouped" : "Flat";
+                         });
+
+}  // namespace
+}  // namespace quarvex::robustness
