@@ -56,30 +56,6 @@ bool TokenKind::peek_other(Cursor at) const {
   return false;
 }
 
-std::string TokenKind::display() const {
-  switch (kind) {
-    case Kind::Code:
-      if (codes[0] >= code::kParen && codes[0] <= code::kNoneGroup) {
-        return std::string(delimiter_name(delimiter));
-      }
-      return std::string("`").append(text).append("`");
-    case Kind::Punct:
-      return std::string("`").append(text).append("`");
-    case Kind::Ident:
-    case Kind::AnyIdent:
-      return "identifier";
-    case Kind::Lifetime:
-      return "lifetime";
-    case Kind::Literal:
-      return "literal";
-    case Kind::LitStr:
-      return "string literal";
-    case Kind::LitInt:
-      return "integer literal";
-  }
-  return {};
-}
-
 bool peek2(const Input& in, const TokenKind& kind) {
   // A second token inside an invisible group counts too.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
@@ -103,7 +79,8 @@ Parsed<host::Ident> parse_ident(Input& in) {
   auto id = at.ident();
   if (!id) return in.error(MessageKind::ExpectedIdentifier);
   if (codes::kReserved.contains(at.code())) {
-    return in.error(Message(MessageKind::FoundKeyword, id->first.name()));
+    // A reserved word's code names it: the message needs no copy of the identifier.
+    return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {at.code(), 0, 0})));
   }
   in.advance(id->second);
   return id->first;
@@ -116,15 +93,21 @@ Parsed<host::Ident> parse_any_ident(Input& in) {
   return id->first;
 }
 
-Parsed<host::Span> parse_keyword(Input& in, Word word) {
+Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
   const Cursor c = in.cursor().ignore_none();
-  if (c.raw_code() != word.code) return in.error(Message(MessageKind::ExpectedKeyword, word.text));
+  if (c.raw_code() != word.code) {
+    return in.error(
+        Message(MessageKind::ExpectedKeyword, Fill(Fill::Form::Text, {word.code, 0, 0})));
+  }
   in.advance(c.next());
   return c.span();
 }
 
-// The cursor past punctuation `text` at `at`, or nothing.
-std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
+// The cursor past punctuation `text` at `at`, or nothing. Inline in the rules below: the
+// text is the caller's, and a single character (most punctuation the grammar takes) is one
+// comparison.
+namespace {
+[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0;; ++i) {
     const Cursor c = at.ignore_none();
@@ -136,15 +119,17 @@ std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
     at = c.next();
   }
 }
+}  // namespace
 
-Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text) {
   const Cursor c = in.cursor().ignore_none();
+  if (auto end = punct_end(c, text)) {
+    in.advance(*end);
+    return c.span();
+  }
   // The error stands at the first character when there is punctuation, else at the token.
   const host::Span first = c.punct() ? c.span() : in.span();
-  auto end = punct_end(c, text);
-  if (!end) return ParseError(first, Message(MessageKind::ExpectedPunct, text.text));
-  in.advance(*end);
-  return first;
+  return ParseError(first, Message(MessageKind::ExpectedPunct, Fill(Fill::Form::Text, text.codes)));
 }
 
 bool try_keyword(Input& in, Word word) {

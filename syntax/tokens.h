@@ -69,7 +69,7 @@ struct TokenKind {
 
   bool peek(Cursor at) const;
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
-  std::string display() const;
+  constexpr Fill named() const;
   PunctText punct() const;
 
   friend constexpr bool operator==(const TokenKind&, const TokenKind&) = default;
@@ -159,6 +159,26 @@ bool peek_joint_punct(Cursor at, const PunctText& text);
   }
 }
 
+[[gnu::always_inline]] constexpr Fill TokenKind::named() const {
+  switch (kind) {
+    case Kind::Code:
+    case Kind::Punct:
+      return Fill(Fill::Form::Named, codes);
+    case Kind::Ident:
+    case Kind::AnyIdent:
+      return Fill(Fill::Form::Identifier, {});
+    case Kind::Lifetime:
+      return Fill(Fill::Form::Lifetime, {});
+    case Kind::Literal:
+      return Fill(Fill::Form::Literal, {});
+    case Kind::LitStr:
+      return Fill(Fill::Form::StringLiteral, {});
+    case Kind::LitInt:
+      return Fill(Fill::Form::IntegerLiteral, {});
+  }
+  return Fill();
+}
+
 // Peeks at the next token, at the one after it, and at the third.
 [[gnu::always_inline]] inline bool peek(const Input& in, const TokenKind& kind) {
   return kind.peek(in.cursor());
@@ -171,9 +191,25 @@ Parsed<host::Ident> parse_ident(Input& in);
 // Any identifier, reserved words included.
 Parsed<host::Ident> parse_any_ident(Input& in);
 // A keyword; gives its span.
-Parsed<host::Span> parse_keyword(Input& in, Word word);
+Parsed<host::Span> parse_keyword_here(Input& in, Word word);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
+  // The keyword where it stands, not inside an invisible group: decided at the call.
+  if (const Cursor c = in.cursor(); c.raw_code() == word.code) {
+    in.advance(c.next());
+    return c.span();
+  }
+  return parse_keyword_here(in, word);
+}
 // Punctuation of one or more characters; gives the span of its first character.
-Parsed<host::Span> parse_punct(Input& in, const PunctText& text);
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+  // One character where it stands, the common case, is decided at the call.
+  if (const Cursor c = in.cursor(); text.length == 1 && alone(c.raw_code()) == text.codes[0]) {
+    in.advance(c.next());
+    return c.span();
+  }
+  return parse_punct_here(in, text);
+}
 // Optional forms: consume the token when it is there.
 bool try_keyword(Input& in, Word word);
 bool try_punct_here(Input& in, const PunctText& text);

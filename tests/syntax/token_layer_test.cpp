@@ -15,14 +15,15 @@ namespace {
 template <class Body>
 void with_input(std::string_view source, Body body) {
   simhost::SimHost host(host::Family::Flat, {.invisible_groups = true});
-  simhost::Expansion e = host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
-    TokenBuffer buffer(std::move(item));
-    Read read(buffer);
-    Input in = Input::top_level(read);
-    body(in);
-    buffer.release_held();
-    return host::TokenStream();
-  });
+  simhost::Expansion e =
+      host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
+        TokenBuffer buffer(std::move(item));
+        Read read(buffer);
+        Input in = Input::top_level(read);
+        body(in);
+        buffer.release_held();
+        return host::TokenStream();
+      });
   EXPECT_TRUE(e.faults.empty()) << e.faults.front();
   EXPECT_EQ(e.live_streams_at_end, 0u);
 }
@@ -47,7 +48,7 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
       {"::", punct(":"), true},  // a single character matches whatever follows
       {"..=", punct("..="), true},
       {"..=", punct(".."), true},
-      {"«::»", punct("::"), true},  // peeks look through invisible groups
+      {"«::»", punct("::"), true},   // peeks look through invisible groups
       {"«:»:", punct("::"), false},  // a group boundary is not a joint
       {"«» «fn»", keyword("fn"), true},
       {"'a", kLifetime, true},
@@ -74,7 +75,8 @@ TEST(TokenCodes, AMissedAlternativeIsNamedAsWritten) {
     EXPECT_FALSE(look.peek(keyword("fn")));
     EXPECT_FALSE(look.peek(punct("::")));
     EXPECT_FALSE(look.peek(kBrace));
-    EXPECT_EQ(look.error().first().message, "expected one of: `fn`, `::`, curly braces");
+    EXPECT_EQ(in.read().report(look.error()).first().message,
+              "expected one of: `fn`, `::`, curly braces");
   });
 }
 
@@ -83,7 +85,7 @@ TEST(StepGuard, ALoopWhoseElementReadsNothingEnds) {
   with_input("{ a }", [](Input& in) {
     Status s = parse_braced_sequence(in, [](Input&) { return ok(); });
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().first().message, "the parser is stuck");
+    EXPECT_EQ(s.error().message().text(), "the parser is stuck");
   });
 }
 
