@@ -39,9 +39,8 @@ Input::Input(Input&& other) noexcept
   other.kind_ = Kind::Moved;
 }
 
-Input::~Input() {
+void Input::note_leftover() {
   // The level is filled: finding what is left reads the buffer and talks to no one.
-  if (kind_ != Kind::Contents) return;
   if (std::optional<Leftover> leftover = first_leftover(cursor_)) {
     LeftoverRecord& r = read_->record(read_->resolve(record_));
     if (!r.value) r.value = leftover;

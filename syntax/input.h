@@ -70,7 +70,9 @@ class Input {
   Input(Input&& other) noexcept;
   Input& operator=(Input&&) = delete;
   Input(const Input&) = delete;
-  ~Input();
+  ~Input() {
+    if (kind_ == Kind::Contents && !cursor_.eof()) note_leftover();
+  }
 
   Cursor cursor() const { return cursor_; }
   void advance(Cursor to) { cursor_ = to; }
@@ -90,6 +92,8 @@ class Input {
 
  private:
   enum class Kind { TopLevel, Contents, Fork, Moved };
+  // Records the first token left unread in this group, unless the read holds a leftover.
+  void note_leftover();
   Input(Read* read, Cursor cursor, host::Span scope, std::uint32_t record, Kind kind)
       : read_(read), cursor_(cursor), scope_(scope), record_(record), kind_(kind) {}
 

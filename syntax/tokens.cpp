@@ -56,8 +56,8 @@ bool TokenKind::peek_other(Cursor at) const {
   return false;
 }
 
-bool peek2(const Input& in, const TokenKind& kind) {
-  // A second token inside an invisible group counts too.
+bool peek2_at_invisible_group(const Input& in, const TokenKind& kind) {
+  // A second token inside the group counts too.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
     if (auto second = in.cursor().inside(g->first).skip(); second && kind.peek(*second)) {
       return true;
@@ -75,15 +75,15 @@ bool peek3(const Input& in, const TokenKind& kind) {
 }
 
 Parsed<host::Ident> parse_ident(Input& in) {
-  Cursor at = in.cursor();
-  auto id = at.ident();
-  if (!id) return in.error(MessageKind::ExpectedIdentifier);
-  if (codes::kReserved.contains(at.code())) {
-    // A reserved word's code names it: the message needs no copy of the identifier.
-    return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {at.code(), 0, 0})));
+  const Cursor c = in.cursor().ignore_none();
+  const TokenCode k = c.raw_code();
+  if (codes::kIdent.contains(k)) {
+    in.advance(c.next());
+    return c.buffer()->ident(c.pos());
   }
-  in.advance(id->second);
-  return id->first;
+  if (!codes::kAnyIdent.contains(k)) return in.error(MessageKind::ExpectedIdentifier);
+  // A reserved word's code names it: the message needs no copy of the identifier.
+  return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {k, 0, 0})));
 }
 
 Parsed<host::Ident> parse_any_ident(Input& in) {
@@ -132,7 +132,7 @@ Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text) {
   return ParseError(first, Message(MessageKind::ExpectedPunct, Fill(Fill::Form::Text, text.codes)));
 }
 
-bool try_keyword(Input& in, Word word) {
+bool try_keyword_here(Input& in, Word word) {
   const Cursor c = in.cursor().ignore_none();
   if (c.raw_code() != word.code) return false;
   in.advance(c.next());
