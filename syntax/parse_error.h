@@ -7,9 +7,8 @@
 
 #include <array>
 #include <cassert>
-#include <concepts>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -83,6 +82,10 @@ class ErrorReport {
   // The entry of `error`, on this thread; a message that lists alternatives reads them from
   // the lists of the read that made it.
   explicit ErrorReport(const ParseError& error, const NamedLists* lists = nullptr);
+  // Entries written elsewhere (a parser of another make, for comparisons); at least one.
+  explicit ErrorReport(std::vector<ErrorEntry> entries) : entries_(std::move(entries)) {
+    assert(!entries_.empty() && "a report has an entry");
+  }
 
   const std::vector<ErrorEntry>& entries() const { return entries_; }
   const ErrorEntry& first() const { return entries_.front(); }
@@ -93,48 +96,80 @@ class ErrorReport {
   std::vector<ErrorEntry> entries_;
 };
 
+namespace result_storage {
+
+// A value or a failure, both trivially copyable: so is the whole.
+template <class T, class E>
+struct Trivial {
+  Trivial(T v) : value(v), has_value(true) {}
+  Trivial(E e) : error(e), has_value(false) {}
+
+  union {
+    T value;
+    E error;
+  };
+  bool has_value;
+};
+
+// A value or a failure of which one owns resources: copied, moved and destroyed by hand.
+template <class T, class E>
+struct Owning {
+  Owning(T v) : value(std::move(v)), has_value(true) {}
+  Owning(E e) : error(std::move(e)), has_value(false) {}
+  Owning(const Owning& other) : has_value(other.has_value) {
+    if (has_value) {
+      ::new (static_cast<void*>(&value)) T(other.value);
+    } else {
+      ::new (static_cast<void*>(&error)) E(other.error);
+    }
+  }
+  Owning(Owning&& other) noexcept : has_value(other.has_value) {
+    if (has_value) {
+      ::new (static_cast<void*>(&value)) T(std::move(other.value));
+    } else {
+      ::new (static_cast<void*>(&error)) E(std::move(other.error));
+    }
+  }
+  Owning& operator=(const Owning&) = delete;
+  Owning& operator=(Owning&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      ::new (static_cast<void*>(this)) Owning(std::move(other));
+    }
+    return *this;
+  }
+  ~Owning() { destroy(); }
+
+  void destroy() {
+    if (has_value) {
+      value.~T();
+    } else {
+      error.~E();
+    }
+  }
+
+  union {
+    T value;
+    E error;
+  };
+  bool has_value;
+};
+
+template <class T, class E>
+using For = std::conditional_t<std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E>,
+                               Trivial<T, E>, Owning<T, E>>;
+
+}  // namespace result_storage
+
 // A parse result: the value, or the failure that stopped it. Never silently dropped; as cheap
 // to copy as its value (trivially copyable whenever the value is).
 template <class T, class E = ParseError>
 class [[nodiscard]] Parsed {
-  static constexpr bool kTrivial =
-      std::is_trivially_copyable_v<T> && std::is_trivially_copyable_v<E>;
-
  public:
-  Parsed(T value) : value_(std::move(value)), has_value_(true) {}
-  Parsed(E error) : error_(std::move(error)), has_value_(false) {}
+  Parsed(T value) : held_(std::move(value)) {}
+  Parsed(E error) : held_(std::move(error)) {}
 
-  Parsed(const Parsed&) requires kTrivial = default;
-  Parsed(const Parsed& other) requires(!kTrivial && std::copy_constructible<T> &&
-                                       std::copy_constructible<E>)
-      : has_value_(other.has_value_) {
-    if (has_value_) {
-      std::construct_at(&value_, other.value_);
-    } else {
-      std::construct_at(&error_, other.error_);
-    }
-  }
-  Parsed(Parsed&&) requires kTrivial = default;
-  Parsed(Parsed&& other) noexcept requires(!kTrivial) : has_value_(other.has_value_) {
-    if (has_value_) {
-      std::construct_at(&value_, std::move(other.value_));
-    } else {
-      std::construct_at(&error_, std::move(other.error_));
-    }
-  }
-  Parsed& operator=(const Parsed&) requires kTrivial = default;
-  Parsed& operator=(Parsed&&) requires kTrivial = default;
-  Parsed& operator=(Parsed&& other) noexcept requires(!kTrivial) {
-    if (this != &other) {
-      destroy();
-      std::construct_at(this, std::move(other));
-    }
-    return *this;
-  }
-  ~Parsed() requires kTrivial = default;
-  ~Parsed() requires(!kTrivial) { destroy(); }
-
-  bool has_value() const { return has_value_; }
+  bool has_value() const { return held_.has_value; }
   explicit operator bool() const { return has_value(); }
 
   // Only on a value, and `error()` only on an error: each asserts which it holds.
@@ -152,33 +187,22 @@ class [[nodiscard]] Parsed {
  private:
   T* held_value() {
     assert(has_value() && "value() of a failed parse");
-    return &value_;
+    return &held_.value;
   }
   const T* held_value() const {
     assert(has_value() && "value() of a failed parse");
-    return &value_;
+    return &held_.value;
   }
   E* held_error() {
     assert(!has_value() && "error() of a successful parse");
-    return &error_;
+    return &held_.error;
   }
   const E* held_error() const {
     assert(!has_value() && "error() of a successful parse");
-    return &error_;
-  }
-  void destroy() {
-    if (has_value_) {
-      std::destroy_at(&value_);
-    } else {
-      std::destroy_at(&error_);
-    }
+    return &held_.error;
   }
 
-  union {
-    T value_;
-    E error_;
-  };
-  bool has_value_;
+  result_storage::For<T, E> held_;
 };
 
 // A value of at most eight bytes shares the result with a failure: it lies where the failure's
@@ -191,7 +215,7 @@ requires(sizeof(T) <= 2 * sizeof(host::Span) && alignof(T) <= alignof(host::Span
  public:
   // The bytes past a smaller value are set too, so that a copy reads no unset bytes.
   Parsed(T value) : spans_{}, message_(ParseError::kNoMessage) {
-    std::construct_at(&value_, value);
+    ::new (static_cast<void*>(&value_)) T(value);
   }
   Parsed(ParseError error)
       : spans_{error.first_span(), error.last_span()}, message_(error.message()) {}

@@ -126,7 +126,7 @@ std::string Message::text(const NamedLists* lists) const {
       assert(lists != nullptr && used == 0 && "a listing fills one place from its read's lists");
       const std::uint32_t list_at = list_.at[0] | list_.at[1] << 8 | list_.at[2] << 16 |
                                     static_cast<std::uint32_t>(list_.at[3]) << 24;
-      append_list(out, lists->list(list_at, list_.count));
+      if (lists != nullptr) append_list(out, lists->list(list_at, list_.count));
     } else {
       // A place without a fill stays empty.
       assert(used < 2 && "a catalogue text has at most two places");
