@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -30,15 +32,16 @@ class ParseError {
  public:
   // One entry at a single span.
   constexpr ParseError(host::Span span, Message message)
-      : first_(span), last_(span), message_(message) {}
+      : message_(message), first_(span), last_(span) {}
   // One entry over a range of tokens.
   constexpr ParseError(host::Span first, host::Span last, Message message)
-      : first_(first), last_(last), message_(message) {}
+      : message_(message), first_(first), last_(last) {}
 
   host::Span first_span() const { return first_; }
   host::Span last_span() const { return last_; }
   MessageKind kind() const { return message_.kind(); }
   const Message& message() const { return message_; }
+  static constexpr std::size_t message_offset() { return offsetof(ParseError, message_); }
 
  private:
   template <class T, class E>
@@ -47,11 +50,13 @@ class ParseError {
   // has.
   static constexpr MessageKind kNoMessage = static_cast<MessageKind>(255);
 
+  // The message first: its kind is the first byte, which a small result reads.
+  Message message_;
   host::Span first_;
   host::Span last_;
-  Message message_;
 };
-static_assert(sizeof(ParseError) == 16 && std::is_trivially_copyable_v<ParseError>);
+static_assert(sizeof(ParseError) == 16 && std::is_trivially_copyable_v<ParseError> &&
+              ParseError::message_offset() == 0);
 
 // Which thread reported an error, without the thread library in every grammar file.
 class ThreadTag {
@@ -205,31 +210,35 @@ class [[nodiscard]] Parsed {
   result_storage::For<T, E> held_;
 };
 
-// A value of at most eight bytes shares the result with a failure: it lies where the failure's
-// spans lie, and the message's kind byte tells which the result holds. Sixteen bytes, returned
-// in two registers: a rule that only consumes, or gives a span or a flag, costs no memory
-// round trip to return.
+// A value of at most twelve bytes shares the result with a failure: the failure's first byte is
+// its message's kind, a value lies after it, and that byte says which the result holds (a kind
+// no entry has, when it holds a value). Sixteen bytes, returned in two registers: a rule that
+// only consumes, or gives a span, a flag, a path's or a pattern's shape, costs no memory round
+// trip to return.
 template <class T>
-requires(sizeof(T) <= 2 * sizeof(host::Span) && alignof(T) <= alignof(host::Span) &&
+requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
          std::is_trivially_copyable_v<T>) class [[nodiscard]] Parsed<T, ParseError> {
- public:
-  // The bytes past a smaller value are set too, so that a copy reads no unset bytes.
-  Parsed(T value) : spans_{}, message_(ParseError::kNoMessage) {
-    ::new (static_cast<void*>(&value_)) T(value);
-  }
-  Parsed(ParseError error)
-      : spans_{error.first_span(), error.last_span()}, message_(error.message()) {}
+  static constexpr std::size_t kValueAt = 4;
+  static constexpr auto kValueTag = static_cast<unsigned char>(ParseError::kNoMessage);
 
-  bool has_value() const { return message_.kind() == ParseError::kNoMessage; }
+ public:
+  // Every byte is set, so that a copy reads none unset.
+  Parsed(T value) : bytes_{} {
+    bytes_[0] = kValueTag;
+    ::new (static_cast<void*>(bytes_.data() + kValueAt)) T(value);
+  }
+  Parsed(ParseError error) : bytes_(std::bit_cast<Bytes>(error)) {}
+
+  bool has_value() const { return bytes_[0] == kValueTag; }
   explicit operator bool() const { return has_value(); }
 
   T& value() {
     assert(has_value() && "value() of a failed parse");
-    return value_;
+    return *std::launder(reinterpret_cast<T*>(bytes_.data() + kValueAt));
   }
   const T& value() const {
     assert(has_value() && "value() of a failed parse");
-    return value_;
+    return *std::launder(reinterpret_cast<const T*>(bytes_.data() + kValueAt));
   }
   T& operator*() { return value(); }
   const T& operator*() const { return value(); }
@@ -238,15 +247,12 @@ requires(sizeof(T) <= 2 * sizeof(host::Span) && alignof(T) <= alignof(host::Span
 
   ParseError error() const {
     assert(!has_value() && "error() of a successful parse");
-    return ParseError(spans_[0], spans_[1], message_);
+    return std::bit_cast<ParseError>(bytes_);
   }
 
  private:
-  union {
-    T value_;
-    std::array<host::Span, 2> spans_;
-  };
-  Message message_;
+  using Bytes = std::array<unsigned char, sizeof(ParseError)>;
+  alignas(ParseError) Bytes bytes_;
 };
 
 using Status = Parsed<Unit>;

@@ -13,9 +13,14 @@
 namespace quarvex::syntax {
 namespace {
 
-// A rule's result is copied as its value is, and a failure without a value fits two registers.
-static_assert(std::is_trivially_copyable_v<Parsed<host::Span>>);
-static_assert(std::is_trivially_copyable_v<Status> && sizeof(Status) <= 16);
+// A rule's result is copied as its value is, and a value of up to twelve bytes shares the
+// sixteen bytes of a failure.
+struct Twelve {
+  host::Span a, b, c;
+};
+static_assert(std::is_trivially_copyable_v<Parsed<host::Span>> && sizeof(Parsed<host::Span>) == 16);
+static_assert(std::is_trivially_copyable_v<Parsed<Twelve>> && sizeof(Parsed<Twelve>) == 16);
+static_assert(std::is_trivially_copyable_v<Status> && sizeof(Status) == 16);
 static_assert(!std::is_trivially_copyable_v<Reported<host::Span>>);
 
 TEST(ParseError, SpansAreReadOnlyOnTheReportingThread) {
@@ -53,6 +58,16 @@ TEST(ParseError, ResultsKeepTheirSideAcrossCopiesAndMoves) {
   EXPECT_EQ(copied.error().last_span(), host::Span{4});
   EXPECT_EQ(copied.error().message().text(), "expected `fn`");
   EXPECT_TRUE(ok());
+
+  Parsed<Twelve> shape = Twelve{host::Span{1}, host::Span{2}, host::Span{3}};
+  Parsed<Twelve> shape_copy = shape;
+  ASSERT_TRUE(shape_copy);
+  EXPECT_EQ(shape_copy->a, host::Span{1});
+  EXPECT_EQ(shape_copy->c, host::Span{3});
+  shape_copy = error;
+  ASSERT_FALSE(shape_copy);
+  EXPECT_EQ(shape_copy.error().last_span(), host::Span{4});
+  EXPECT_EQ(shape_copy.error().kind(), MessageKind::ExpectedKeyword);
 
   Reported<std::string> value = std::string("kept");
   Reported<std::string> moved = std::move(value);

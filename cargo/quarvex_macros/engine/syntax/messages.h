@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -144,6 +145,9 @@ class Message {
   // read that made it.
   std::string text(const NamedLists* lists = nullptr) const;
 
+  // Where the kind lies: first, so that a result holding a message reads it as its first byte.
+  static constexpr std::size_t kind_offset() { return offsetof(Message, kind_); }
+
  private:
   static constexpr std::uint8_t kAtEnd = 1;
   static constexpr std::uint8_t kListed = 2;  // `fills_` hold a list's position and length
@@ -161,6 +165,6 @@ class Message {
     ListAt list_;
   };
 };
-static_assert(sizeof(Message) == 8);
+static_assert(sizeof(Message) == 8 && Message::kind_offset() == 0);
 
 }  // namespace quarvex::syntax
