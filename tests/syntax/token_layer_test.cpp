@@ -15,15 +15,14 @@ namespace {
 template <class Body>
 void with_input(std::string_view source, Body body) {
   simhost::SimHost host(host::Family::Flat, {.invisible_groups = true});
-  simhost::Expansion e =
-      host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
-        TokenBuffer buffer(std::move(item));
-        Read read(buffer);
-        Input in = Input::top_level(read);
-        body(in);
-        buffer.release_held();
-        return host::TokenStream();
-      });
+  simhost::Expansion e = host.with_call("x", source, [&](host::TokenStream, host::TokenStream item) {
+    TokenBuffer buffer(std::move(item));
+    Read read(buffer);
+    Input in = Input::top_level(read);
+    body(in);
+    buffer.release_held();
+    return host::TokenStream();
+  });
   EXPECT_TRUE(e.faults.empty()) << e.faults.front();
   EXPECT_EQ(e.live_streams_at_end, 0u);
 }
@@ -48,7 +47,7 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
       {"::", punct(":"), true},  // a single character matches whatever follows
       {"..=", punct("..="), true},
       {"..=", punct(".."), true},
-      {"«::»", punct("::"), true},   // peeks look through invisible groups
+      {"«::»", punct("::"), true},  // peeks look through invisible groups
       {"«:»:", punct("::"), false},  // a group boundary is not a joint
       {"«» «fn»", keyword("fn"), true},
       {"'a", kLifetime, true},

@@ -103,9 +103,7 @@ Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
   return c.span();
 }
 
-// The cursor past punctuation `text` at `at`, or nothing. Inline in the rules below: the
-// text is the caller's, and a single character (most punctuation the grammar takes) is one
-// comparison.
+// The cursor past punctuation `text` at `at`, or nothing; inline in the rules below.
 namespace {
 [[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
   const std::size_t last = text.length - 1;
