@@ -49,7 +49,7 @@ void append_invocation(std::vector<TokenTree>& out, const syntax::ErrorEntry& en
 
 }  // namespace
 
-TokenStream error_tokens(const syntax::ParseError& error) {
+TokenStream error_tokens(const syntax::ErrorReport& error) {
   std::vector<TokenTree> trees;
   trees.reserve(8 * error.entries().size());
   for (const syntax::ErrorEntry& entry : error.entries()) append_invocation(trees, entry);

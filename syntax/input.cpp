@@ -6,10 +6,15 @@
 
 namespace quarvex::syntax {
 
-LeftoverRecord* LeftoverRecord::resolve() {
-  LeftoverRecord* r = this;
-  while (r->chain != nullptr) r = r->chain;
-  return r;
+std::uint32_t Read::new_record() {
+  const std::uint32_t at = records_++;
+  if (at >= kInlineRecords) more_records_.emplace_back();
+  return at;
+}
+
+std::uint32_t Read::resolve(std::uint32_t at) {
+  while (record(at).chain != LeftoverRecord::kNoChain) at = record(at).chain;
+  return at;
 }
 
 Input Input::top_level(Read& read) {
@@ -34,12 +39,11 @@ Input::Input(Input&& other) noexcept
   other.kind_ = Kind::Moved;
 }
 
-Input::~Input() {
+void Input::note_leftover() {
   // The level is filled: finding what is left reads the buffer and talks to no one.
-  if (kind_ != Kind::Contents) return;
   if (std::optional<Leftover> leftover = first_leftover(cursor_)) {
-    LeftoverRecord* r = record_->resolve();
-    if (!r->value) r->value = leftover;
+    LeftoverRecord& r = read_->record(read_->resolve(record_));
+    if (!r.value) r.value = leftover;
   }
 }
 
@@ -48,7 +52,7 @@ host::Span Input::span() const {
 }
 
 ParseError Input::error(Message message) const {
-  return error_at(scope_, cursor_, std::move(message));
+  return error_at(scope_, cursor_, message);
 }
 
 ParseError Input::error(MessageKind kind) const {
@@ -60,22 +64,23 @@ Input Input::fork() const {
 }
 
 void Input::advance_to(const Input& fork) {
-  LeftoverRecord* mine = record_->resolve();
-  LeftoverRecord* theirs = fork.record_->resolve();
-  if (mine != theirs && !mine->value) {
-    if (theirs->value) {
-      mine->value = theirs->value;
+  const std::uint32_t mine = read_->resolve(record_);
+  const std::uint32_t theirs = read_->resolve(fork.record_);
+  LeftoverRecord& m = read_->record(mine);
+  if (mine != theirs && !m.value) {
+    if (const LeftoverRecord& t = read_->record(theirs); t.value) {
+      m.value = t.value;
     } else {
       // Groups the fork entered and that close later still report to this read.
-      theirs->chain = mine;
+      read_->record(theirs).chain = mine;
     }
   }
   cursor_ = fork.cursor_;
 }
 
 ParseError error_at(host::Span scope, Cursor at, Message message) {
-  if (at.eof()) return ParseError(scope, std::move(message).at_end_of_input());
-  return ParseError(at.open_span(), std::move(message));
+  if (at.eof()) return ParseError(scope, message.at_end_of_input());
+  return ParseError(at.open_span(), message);
 }
 
 std::optional<Leftover> first_leftover(Cursor at) {
@@ -88,8 +93,8 @@ std::optional<Leftover> first_leftover(Cursor at) {
 }
 
 Status finish_read(Input& top) {
-  if (LeftoverRecord* r = top.record_->resolve(); r->value) {
-    return ParseError(r->value->span, leftover_message(r->value->delimiter));
+  if (const LeftoverRecord& r = top.read_->record(top.read_->resolve(top.record_)); r.value) {
+    return ParseError(r.value->span, leftover_message(r.value->delimiter));
   }
   if (std::optional<Leftover> leftover = first_leftover(top.cursor())) {
     return ParseError(leftover->span, MessageKind::UnexpectedToken);

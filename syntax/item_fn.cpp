@@ -90,8 +90,7 @@ struct FunctionParts {
   std::uint32_t attrs_begin, attrs_end, vis_end, sig_end, body;
 };
 
-Parsed<FunctionParts> parse_function_parts(TokenBuffer& buffer) {
-  Read read(buffer);
+Parsed<FunctionParts> parse_function_parts(Read& read) {
   Input in = Input::top_level(read);
   std::uint32_t attrs_begin = in.cursor().pos();
   QUARVEX_TRY(parse_outer_attributes(in));
@@ -110,8 +109,7 @@ Parsed<FunctionParts> parse_function_parts(TokenBuffer& buffer) {
   return FunctionParts{*name, attrs_begin, attrs_end, vis_end, sig_end, body_index};
 }
 
-Parsed<host::Ident> parse_identifier_in(TokenBuffer& buffer) {
-  Read read(buffer);
+Parsed<host::Ident> parse_identifier_in(Read& read) {
   Input in = Input::top_level(read);
   auto ident = parse_ident(in);
   if (!ident) return ident;
@@ -121,13 +119,14 @@ Parsed<host::Ident> parse_identifier_in(TokenBuffer& buffer) {
 
 }  // namespace
 
-Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
+Reported<FunctionItem> parse_function_item(host::TokenStream item) {
   host::TokenStream source = item.clone();
   auto buffer = std::make_unique<TokenBuffer>(std::move(item));
-  auto parts = parse_function_parts(*buffer);
+  Read read(*buffer);
+  auto parts = parse_function_parts(read);
   if (!parts) {
     buffer->release_held();
-    return std::move(parts).error();
+    return read.report(parts.error());
   }
   FunctionItem fn(std::move(buffer), std::move(source), parts->name);
   fn.attrs_begin_ = parts->attrs_begin;
@@ -138,11 +137,13 @@ Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
   return fn;
 }
 
-Parsed<host::Ident> parse_identifier(host::TokenStream args) {
+Reported<host::Ident> parse_identifier(host::TokenStream args) {
   TokenBuffer buffer(std::move(args));
-  auto ident = parse_identifier_in(buffer);
+  Read read(buffer);
+  auto ident = parse_identifier_in(read);
   buffer.release_held();
-  return ident;
+  if (!ident) return read.report(ident.error());
+  return *ident;
 }
 
 host::TokenStream FunctionItem::take_source() {

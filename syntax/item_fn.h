@@ -33,7 +33,7 @@ class FunctionItem {
   void print_body(std::vector<host::TokenTree>& out);
 
  private:
-  friend Parsed<FunctionItem> parse_function_item(host::TokenStream item);
+  friend Reported<FunctionItem> parse_function_item(host::TokenStream item);
   FunctionItem(std::unique_ptr<TokenBuffer> buffer, host::TokenStream source, host::Ident name)
       : buffer_(std::move(buffer)), source_(std::move(source)), name_(name) {}
 
@@ -49,9 +49,9 @@ class FunctionItem {
 // Function : OuterAttribute* Visibility? FunctionQualifiers `fn` IDENTIFIER GenericParams?
 //            `(` FunctionParameters? `)` FunctionReturnType? WhereClause? BlockExpression
 // and nothing after it.
-Parsed<FunctionItem> parse_function_item(host::TokenStream item);
+Reported<FunctionItem> parse_function_item(host::TokenStream item);
 
 // One identifier that is not a reserved word, and nothing after it.
-Parsed<host::Ident> parse_identifier(host::TokenStream args);
+Reported<host::Ident> parse_identifier(host::TokenStream args);
 
 }  // namespace quarvex::syntax

@@ -56,32 +56,8 @@ bool TokenKind::peek_other(Cursor at) const {
   return false;
 }
 
-std::string TokenKind::display() const {
-  switch (kind) {
-    case Kind::Code:
-      if (codes[0] >= code::kParen && codes[0] <= code::kNoneGroup) {
-        return std::string(delimiter_name(delimiter));
-      }
-      return std::string("`").append(text).append("`");
-    case Kind::Punct:
-      return std::string("`").append(text).append("`");
-    case Kind::Ident:
-    case Kind::AnyIdent:
-      return "identifier";
-    case Kind::Lifetime:
-      return "lifetime";
-    case Kind::Literal:
-      return "literal";
-    case Kind::LitStr:
-      return "string literal";
-    case Kind::LitInt:
-      return "integer literal";
-  }
-  return {};
-}
-
-bool peek2(const Input& in, const TokenKind& kind) {
-  // A second token inside an invisible group counts too.
+bool peek2_at_invisible_group(const Input& in, const TokenKind& kind) {
+  // A second token inside the group counts too.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
     if (auto second = in.cursor().inside(g->first).skip(); second && kind.peek(*second)) {
       return true;
@@ -99,14 +75,15 @@ bool peek3(const Input& in, const TokenKind& kind) {
 }
 
 Parsed<host::Ident> parse_ident(Input& in) {
-  Cursor at = in.cursor();
-  auto id = at.ident();
-  if (!id) return in.error(MessageKind::ExpectedIdentifier);
-  if (codes::kReserved.contains(at.code())) {
-    return in.error(Message(MessageKind::FoundKeyword, id->first.name()));
+  const Cursor c = in.cursor().ignore_none();
+  const TokenCode k = c.raw_code();
+  if (codes::kIdent.contains(k)) {
+    in.advance(c.next());
+    return c.buffer()->ident(c.pos());
   }
-  in.advance(id->second);
-  return id->first;
+  if (!codes::kAnyIdent.contains(k)) return in.error(MessageKind::ExpectedIdentifier);
+  // A reserved word's code names it: the message needs no copy of the identifier.
+  return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {k, 0, 0})));
 }
 
 Parsed<host::Ident> parse_any_ident(Input& in) {
@@ -116,15 +93,19 @@ Parsed<host::Ident> parse_any_ident(Input& in) {
   return id->first;
 }
 
-Parsed<host::Span> parse_keyword(Input& in, Word word) {
+Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
   const Cursor c = in.cursor().ignore_none();
-  if (c.raw_code() != word.code) return in.error(Message(MessageKind::ExpectedKeyword, word.text));
+  if (c.raw_code() != word.code) {
+    return in.error(
+        Message(MessageKind::ExpectedKeyword, Fill(Fill::Form::Text, {word.code, 0, 0})));
+  }
   in.advance(c.next());
   return c.span();
 }
 
-// The cursor past punctuation `text` at `at`, or nothing.
-std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
+// The cursor past punctuation `text` at `at`, or nothing; inline in the rules below.
+namespace {
+[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0;; ++i) {
     const Cursor c = at.ignore_none();
@@ -136,18 +117,20 @@ std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
     at = c.next();
   }
 }
+}  // namespace
 
-Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text) {
   const Cursor c = in.cursor().ignore_none();
+  if (auto end = punct_end(c, text)) {
+    in.advance(*end);
+    return c.span();
+  }
   // The error stands at the first character when there is punctuation, else at the token.
   const host::Span first = c.punct() ? c.span() : in.span();
-  auto end = punct_end(c, text);
-  if (!end) return ParseError(first, Message(MessageKind::ExpectedPunct, text.text));
-  in.advance(*end);
-  return first;
+  return ParseError(first, Message(MessageKind::ExpectedPunct, Fill(Fill::Form::Text, text.codes)));
 }
 
-bool try_keyword(Input& in, Word word) {
+bool try_keyword_here(Input& in, Word word) {
   const Cursor c = in.cursor().ignore_none();
   if (c.raw_code() != word.code) return false;
   in.advance(c.next());

@@ -62,16 +62,16 @@ bool alias_is_item_name(std::string_view native_name, const host::Ident& functio
   return native_name == function_name.name();
 }
 
-// The entries of an error of this parser as the library's error, for the library's error
-// tokens.
+// The entries of an error of this parser as the library's report, for the library's error
+// tokens. This parser names no catalogue entry, and reports on the thread it parsed on.
 host::TokenStream error_tokens(const ParseError& error) {
-  const ErrorEntry& head = error.entries().front();
-  syntax::ParseError converted(head.first, head.last, head.message);
-  for (std::size_t i = 1; i < error.entries().size(); ++i) {
-    const ErrorEntry& e = error.entries()[i];
-    converted.combine(syntax::ParseError(e.first, e.last, e.message));
+  std::vector<syntax::ErrorEntry> entries;
+  for (const ErrorEntry& e : error.entries()) {
+    auto [first, last] = e.spans();
+    entries.push_back(
+        {first, last, syntax::ThreadTag::current(), syntax::MessageKind{}, e.message});
   }
-  return quarvex::error_tokens(converted);
+  return quarvex::error_tokens(syntax::ErrorReport(std::move(entries)));
 }
 
 }  // namespace

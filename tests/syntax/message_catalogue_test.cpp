@@ -139,8 +139,9 @@ TEST(MessageCatalogue, EveryEntryIsProducedByARowOfTheMessageTables) {
 TEST(MessageCatalogue, PlacesAreFilledInOrder) {
   EXPECT_EQ(Message(MessageKind::FoundKeyword, "fn").text(),
             "expected identifier, found keyword `fn`");
-  EXPECT_EQ(Message(MessageKind::ExpectedEitherAlternative, "`,`", "`>`").text(),
-            "expected `,` or `>`");
+  EXPECT_EQ(
+      Message(MessageKind::ExpectedEitherAlternative, Fill::named(","), Fill::named(">")).text(),
+      "expected `,` or `>`");
   EXPECT_EQ(Message(MessageKind::ExpectedCurlyBraces).at_end_of_input().text(),
             "unexpected end of input, expected curly braces");
   EXPECT_EQ(Message(MessageKind::ExpectedCurlyBraces).at_end_of_input().kind(),

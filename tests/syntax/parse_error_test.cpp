@@ -1,5 +1,6 @@
-// Parse errors are bound to the thread that made them: elsewhere their span handles mean
-// nothing, and the call site stands for both ends.
+// Parse errors inside a read are small values; reported errors are bound to the thread that
+// reported them: elsewhere their span handles mean nothing, and the call site stands for both
+// ends.
 #include "syntax/parse_error.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,23 @@
 namespace quarvex::syntax {
 namespace {
 
-TEST(ParseError, SpansAreReadOnlyOnTheOwningThread) {
-  std::optional<ParseError> made;
+// A rule's result is copied as its value is, and a value of up to twelve bytes shares the
+// sixteen bytes of a failure.
+struct Twelve {
+  host::Span a, b, c;
+};
+static_assert(std::is_trivially_copyable_v<Parsed<host::Span>> && sizeof(Parsed<host::Span>) == 16);
+static_assert(std::is_trivially_copyable_v<Parsed<Twelve>> && sizeof(Parsed<Twelve>) == 16);
+static_assert(std::is_trivially_copyable_v<Status> && sizeof(Status) == 16);
+static_assert(!std::is_trivially_copyable_v<Reported<host::Span>>);
+
+TEST(ParseError, SpansAreReadOnlyOnTheReportingThread) {
+  std::optional<ErrorReport> made;
   host::Span first{}, last{};
   simhost::SimHost(host::Family::Flat).with_call([&] {
     first = host::Span{7};
     last = host::Span{9};
-    made.emplace(first, last, MessageKind::UnexpectedToken);
+    made.emplace(ParseError(first, last, MessageKind::UnexpectedToken));
     auto [f, l] = made->first().spans();
     EXPECT_EQ(f, first);
     EXPECT_EQ(l, last);
@@ -38,13 +49,44 @@ TEST(ParseError, SpansAreReadOnlyOnTheOwningThread) {
   other.join();
 }
 
+TEST(ParseError, ResultsKeepTheirSideAcrossCopiesAndMoves) {
+  const ParseError error(host::Span{3}, host::Span{4}, Message(MessageKind::ExpectedKeyword, "fn"));
+  Status failed = error;
+  Status copied = failed;
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error().first_span(), host::Span{3});
+  EXPECT_EQ(copied.error().last_span(), host::Span{4});
+  EXPECT_EQ(copied.error().message().text(), "expected `fn`");
+  EXPECT_TRUE(ok());
+
+  Parsed<Twelve> shape = Twelve{host::Span{1}, host::Span{2}, host::Span{3}};
+  Parsed<Twelve> shape_copy = shape;
+  ASSERT_TRUE(shape_copy);
+  EXPECT_EQ(shape_copy->a, host::Span{1});
+  EXPECT_EQ(shape_copy->c, host::Span{3});
+  shape_copy = error;
+  ASSERT_FALSE(shape_copy);
+  EXPECT_EQ(shape_copy.error().last_span(), host::Span{4});
+  EXPECT_EQ(shape_copy.error().kind(), MessageKind::ExpectedKeyword);
+
+  Reported<std::string> value = std::string("kept");
+  Reported<std::string> moved = std::move(value);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, "kept");
+  Reported<std::string> report = ErrorReport(error);
+  moved = std::move(report);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().first().message, "expected `fn`");
+}
+
 #ifndef NDEBUG
 // Reading the wrong side of a result is a bug in the grammar: it stops at once in a build with
-// assertions instead of reading through a null pointer.
+// assertions instead of reading the other side's bytes.
 TEST(ParsedDeathTest, ValueOfAnErrorAndErrorOfAValueAssert) {
   auto error = [] { return Parsed<int>(ParseError(host::Span{}, MessageKind::UnexpectedToken)); };
   EXPECT_DEATH((void)error().value(), "value\\(\\) of a failed parse");
   EXPECT_DEATH((void)Parsed<int>(1).error(), "error\\(\\) of a successful parse");
+  EXPECT_DEATH((void)ok().error(), "error\\(\\) of a successful parse");
 }
 #endif
 

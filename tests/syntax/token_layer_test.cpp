@@ -102,7 +102,8 @@ TEST(TokenCodes, AMissedAlternativeIsNamedAsWritten) {
     EXPECT_FALSE(look.peek(keyword("fn")));
     EXPECT_FALSE(look.peek(punct("::")));
     EXPECT_FALSE(look.peek(kBrace));
-    EXPECT_EQ(look.error().first().message, "expected one of: `fn`, `::`, curly braces");
+    EXPECT_EQ(in.read().report(look.error()).first().message,
+              "expected one of: `fn`, `::`, curly braces");
   });
 }
 
@@ -111,7 +112,7 @@ TEST(StepGuard, ALoopWhoseElementReadsNothingEnds) {
   with_input("{ a }", [](Input& in) {
     Status s = parse_braced_sequence(in, [](Input&) { return ok(); });
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().first().message, "the parser is stuck");
+    EXPECT_EQ(s.error().message().text(), "the parser is stuck");
   });
 }
 

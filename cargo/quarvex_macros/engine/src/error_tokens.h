@@ -1,4 +1,4 @@
-// A parse error as the tokens of `::core::compile_error!{"message"}`, one invocation per
+// A reported parse error as the tokens of `::core::compile_error!{"message"}`, one invocation per
 // entry, so that the compiler reports it at the entry's source range.
 #pragma once
 
@@ -7,6 +7,6 @@
 
 namespace quarvex {
 
-host::TokenStream error_tokens(const syntax::ParseError& error);
+host::TokenStream error_tokens(const syntax::ErrorReport& error);
 
 }  // namespace quarvex

@@ -12,7 +12,8 @@ namespace quarvex::syntax {
 
 class Lookahead {
  public:
-  explicit Lookahead(const Input& in) : at_(in.cursor()), scope_(in.scope_span()) {}
+  explicit Lookahead(const Input& in)
+      : at_(in.cursor()), scope_(in.scope_span()), lists_(&in.read().named_lists()) {}
 
   [[gnu::always_inline]] bool peek(const TokenKind& kind) {
     if (kind.peek(at_)) return true;
@@ -23,11 +24,14 @@ class Lookahead {
   ParseError error() const;
 
  private:
-  void missed(const TokenKind& kind);
+  [[gnu::always_inline]] void missed(const TokenKind& kind) {
+    if (count_ < missed_.size()) missed_[count_++] = kind.named();
+  }
 
   Cursor at_;
   host::Span scope_;
-  std::array<TokenKind, 24> missed_;  // the longest list, an item's, has 21
+  NamedLists* lists_;            // of the read, for a list longer than two names
+  std::array<Fill, 24> missed_;  // the longest list, an item's, has 21
   std::size_t count_ = 0;
 };
 

@@ -1,27 +1,32 @@
 #include "syntax/parse_error.h"
 
+#include <cstring>
+#include <thread>
+
 namespace quarvex::syntax {
 
+ThreadTag ThreadTag::current() {
+  const std::thread::id id = std::this_thread::get_id();
+  static_assert(
+      sizeof id <= sizeof(std::uintptr_t) && std::is_trivially_copyable_v<std::thread::id>,
+      "a thread's id fits the tag");
+  ThreadTag tag;
+  std::memcpy(&tag.id_, &id, sizeof id);
+  return tag;
+}
+
 std::pair<host::Span, host::Span> ErrorEntry::spans() const {
-  if (thread == std::this_thread::get_id()) return {first, last};
+  if (thread == ThreadTag::current()) return {first, last};
   host::Span call_site = host::Span::call_site();
   return {call_site, call_site};
 }
 
-ParseError::ParseError(host::Span span, Message message)
-    : ParseError(span, span, std::move(message)) {}
-
-ParseError::ParseError(host::Span first, host::Span last, Message message) {
-  MessageKind kind = message.kind();
-  entries_.push_back({first, last, std::this_thread::get_id(), kind, std::move(message).text()});
+ErrorReport::ErrorReport(const ParseError& error, const NamedLists* lists) {
+  entries_.push_back({error.first_span(), error.last_span(), ThreadTag::current(), error.kind(),
+                      error.message().text(lists)});
 }
 
-ParseError::ParseError(host::Span span, MessageKind kind) : ParseError(span, span, Message(kind)) {}
-
-ParseError::ParseError(host::Span first, host::Span last, MessageKind kind)
-    : ParseError(first, last, Message(kind)) {}
-
-void ParseError::combine(ParseError other) {
+void ErrorReport::combine(ErrorReport other) {
   for (ErrorEntry& e : other.entries_) entries_.push_back(std::move(e));
 }
 

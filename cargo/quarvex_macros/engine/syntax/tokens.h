@@ -69,7 +69,7 @@ struct TokenKind {
 
   bool peek(Cursor at) const;
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
-  std::string display() const;
+  constexpr Fill named() const;
   PunctText punct() const;
 
   friend constexpr bool operator==(const TokenKind&, const TokenKind&) = default;
@@ -159,11 +159,37 @@ bool peek_joint_punct(Cursor at, const PunctText& text);
   }
 }
 
+[[gnu::always_inline]] constexpr Fill TokenKind::named() const {
+  switch (kind) {
+    case Kind::Code:
+    case Kind::Punct:
+      return Fill(Fill::Form::Named, codes);
+    case Kind::Ident:
+    case Kind::AnyIdent:
+      return Fill(Fill::Form::Identifier, {});
+    case Kind::Lifetime:
+      return Fill(Fill::Form::Lifetime, {});
+    case Kind::Literal:
+      return Fill(Fill::Form::Literal, {});
+    case Kind::LitStr:
+      return Fill(Fill::Form::StringLiteral, {});
+    case Kind::LitInt:
+      return Fill(Fill::Form::IntegerLiteral, {});
+  }
+  return Fill();
+}
+
 // Peeks at the next token, at the one after it, and at the third.
 [[gnu::always_inline]] inline bool peek(const Input& in, const TokenKind& kind) {
   return kind.peek(in.cursor());
 }
-bool peek2(const Input& in, const TokenKind& kind);
+// The second token when the first is an invisible group: it may lie inside the group.
+bool peek2_at_invisible_group(const Input& in, const TokenKind& kind);
+[[gnu::always_inline]] inline bool peek2(const Input& in, const TokenKind& kind) {
+  if (in.cursor().raw_code() == code::kNoneGroup) return peek2_at_invisible_group(in, kind);
+  auto second = in.cursor().skip();
+  return second && kind.peek(*second);
+}
 bool peek3(const Input& in, const TokenKind& kind);
 
 // The identifier rule: an identifier that is not a reserved word.
@@ -171,11 +197,43 @@ Parsed<host::Ident> parse_ident(Input& in);
 // Any identifier, reserved words included.
 Parsed<host::Ident> parse_any_ident(Input& in);
 // A keyword; gives its span.
-Parsed<host::Span> parse_keyword(Input& in, Word word);
+Parsed<host::Span> parse_keyword_here(Input& in, Word word);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
+  // The keyword where it stands, not inside an invisible group: decided at the call.
+  if (const Cursor c = in.cursor(); c.raw_code() == word.code) {
+    in.advance(c.next());
+    return c.span();
+  }
+  return parse_keyword_here(in, word);
+}
 // Punctuation of one or more characters; gives the span of its first character.
-Parsed<host::Span> parse_punct(Input& in, const PunctText& text);
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+  // One or two characters where they stand, the common cases, are decided at the call.
+  const Cursor c = in.cursor();
+  if (text.length == 1 && alone(c.raw_code()) == text.codes[0]) {
+    in.advance(c.next());
+    return c.span();
+  }
+  if (text.length == 2 && c.raw_code() == text.codes[0]) {
+    if (const Cursor second = c.next(); alone(second.raw_code()) == text.codes[1]) {
+      in.advance(second.next());
+      return c.span();
+    }
+  }
+  return parse_punct_here(in, text);
+}
 // Optional forms: consume the token when it is there.
-bool try_keyword(Input& in, Word word);
+bool try_keyword_here(Input& in, Word word);
+[[gnu::always_inline]] inline bool try_keyword(Input& in, Word word) {
+  const Cursor c = in.cursor();
+  if (c.raw_code() == word.code) {
+    in.advance(c.next());
+    return true;
+  }
+  // Only an invisible group can still hold the keyword.
+  return c.raw_code() == code::kNoneGroup && try_keyword_here(in, word);
+}
 bool try_punct_here(Input& in, const PunctText& text);
 [[gnu::always_inline]] inline bool try_punct(Input& in, const PunctText& text) {
   return starts_punct(in.cursor().code(), text) && try_punct_here(in, text);
