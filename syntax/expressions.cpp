@@ -7,6 +7,7 @@
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
@@ -50,11 +51,14 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
     {">", Precedence::Compare},
 }};
 
+// The first characters of the operators above.
+constexpr TokenSet kBinaryOperatorStart = punct_set("+-*/%^&|<>=!");
+
 const BinaryOperator* peek_binary_operator(const Input& in) {
-  // The token is read once: most positions hold no punctuation, and only operators that start
+  // The token is read once: most positions hold no operator, and only operators that start
   // with its character can match.
   const TokenCode c = in.cursor().code();
-  if (!is_punct_code(c)) return nullptr;
+  if (!kBinaryOperatorStart.contains(c)) return nullptr;
   const char first = punct_char(c);
   for (const BinaryOperator& op : kBinaryOperators) {
     if (op.text.text[0] == first && peek_punct(in.cursor(), op.text)) return &op;
@@ -62,8 +66,13 @@ const BinaryOperator* peek_binary_operator(const Input& in) {
   return nullptr;
 }
 
+// What can follow an operand as an operator: the table's operators, `=`, `..` and `as`.
+constexpr TokenSet kOperatorStart = kBinaryOperatorStart | punct_set(".") | words_set({"as"});
+
 // The precedence of whatever operator follows, Jump when none does.
 Precedence peek_precedence(const Input& in) {
+  // Most operands end at a token that no operator starts with: one lookup decides.
+  if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
   if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
   if (peek(in, punct("=")) && !peek(in, punct("=>"))) return Precedence::Assign;
   if (peek(in, punct(".."))) return Precedence::Range;
@@ -142,17 +151,18 @@ Status check_cast(const Input& in) {
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
   for (;;) {
     if (lhs.kind == Kind::Range) break;
+    if (!peek_any(in.cursor(), kOperatorStart)) break;
     if (const BinaryOperator* op = peek_binary_operator(in)) {
       if (op->precedence < base) break;
       if (op->precedence == Precedence::Compare && lhs.kind == Kind::Binary && lhs.comparison) {
         return in.error(MessageKind::ChainedComparison);
       }
-      QUARVEX_TRY(parse_punct(in, op->text));
+      take_punct(in, op->text);
       QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
       lhs = shape(op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary);
       lhs.comparison = op->precedence == Precedence::Compare;
     } else if (Precedence::Assign >= base && peek(in, punct("=")) && !peek(in, punct("=>"))) {
-      QUARVEX_TRY(parse_punct(in, "="));
+      take_punct(in, "=");
       QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
       lhs = shape(Kind::Assign);
     } else if (Precedence::Range >= base && peek(in, punct(".."))) {
@@ -161,7 +171,7 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
       QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
       lhs = shape(Kind::Range);
     } else if (Precedence::Cast >= base && peek(in, keyword("as"))) {
-      QUARVEX_TRY(parse_keyword(in, "as"));
+      take_token(in);
       QUARVEX_TRY(parse_ambiguous_type(in, false, false));
       QUARVEX_TRY(check_cast(in));
       lhs = shape(Kind::Cast);
@@ -173,7 +183,9 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
 }
 
 // OuterAttribute* before an expression (not through an invisible group).
-Status parse_expr_attributes(Input& in, bool* any) {
+[[gnu::always_inline]] inline Status parse_expr_attributes(Input& in, bool* any) {
+  // Nearly every expression has none: one comparison decides.
+  if (!peek(in, punct("#"))) return ok();
   while (!peek(in, kNoneGroup) && peek(in, punct("#"))) {
     QUARVEX_TRY(parse_outer_attribute(in));
     if (any != nullptr) *any = true;
@@ -185,9 +197,9 @@ Status parse_expr_attributes(Input& in, bool* any) {
 
 // LetExpression (in conditions) : `let` Pattern `=` Scrutinee
 Status parse_let(Input& in, bool allow_struct) {
-  QUARVEX_TRY(parse_keyword(in, "let"));
+  QUARVEX_TRY(expect_keyword(in, "let"));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_TRY(parse_punct(in, "="));
+  QUARVEX_TRY(expect_punct(in, "="));
   auto lhs = parse_unary(in, allow_struct);
   if (!lhs) return std::move(lhs).error();
   QUARVEX_TRY(parse_binary_tail(in, *lhs, allow_struct, Precedence::Compare));
@@ -197,19 +209,24 @@ Status parse_let(Input& in, bool allow_struct) {
 // UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // What the loop takes: attributes and the prefix operators.
+  static constexpr TokenSet kPrefixStart = punct_set("#&*!-");
   bool prefixed = false;
   bool attrs = false;
   for (;;) {
     attrs = false;
+    // An operand follows at once, mostly; a token inside an invisible group counts as the
+    // group, which the loop leaves as well.
+    if (!peek_any(in.cursor(), kPrefixStart)) break;
     QUARVEX_TRY(parse_expr_attributes(in, &attrs));
     if (peek(in, kNoneGroup)) break;
     if (peek(in, punct("&"))) {
-      QUARVEX_TRY(parse_punct(in, "&"));
+      take_punct(in, "&");
       bool raw = peek_keyword(in.cursor(), "raw") &&
                  (peek2(in, keyword("mut")) || peek2(in, keyword("const")));
       if (raw) QUARVEX_TRY(parse_any_ident(in));
-      bool mutable_ = try_keyword(in, "mut");
-      if (raw && !mutable_) QUARVEX_TRY(parse_keyword(in, "const"));
+      bool mutable_ = accept_keyword(in, "mut");
+      if (raw && !mutable_) QUARVEX_TRY(expect_keyword(in, "const"));
     } else if (peek(in, punct("*")) || peek(in, punct("!")) || peek(in, punct("-"))) {
       in.advance(in.cursor().punct()->second);
     } else {
@@ -222,10 +239,12 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
     Input ahead = in.fork();
     if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
   }
-  auto atom = parse_atom(in, allow_struct);
-  if (!atom) return atom;
-  auto e = parse_postfix(in, *atom);
+  auto e = parse_atom(in, allow_struct);
   if (!e) return e;
+  if (peek_any(in.cursor(), kPostfixStart)) {
+    e = parse_postfix(in, *e);
+    if (!e) return e;
+  }
   // `#[a] ..x` would give the attribute to the range's start, which is missing.
   if (attributed_range && e->kind == Kind::Range) {
     return ParseError(attributed_range->first, attributed_range->last,
@@ -262,7 +281,8 @@ bool ends_with_brace(Cursor before, Cursor after) {
 // Expression
 Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
   auto lhs = parse_unary(in, allow_struct);
-  if (!lhs) return lhs;
+  // Most expressions are one operand: no operator follows.
+  if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
 }
 
@@ -275,8 +295,14 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   QUARVEX_TRY(parse_expr_attributes(in, nullptr));
   // Whether the expression goes on after its first part like any other operand.
   auto continues = [](const ExprShape& e) { return !e.ends_in_block(); };
+  // The first tokens of the alternatives below but the last; most statements begin otherwise.
+  static constexpr TokenSet kBlockLikeStart =
+      words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
+      TokenSet{code::kBrace, punct_code('\'', true)};
   Parsed<ExprShape> e = ExprShape{};
-  if (peek(in, kNoneGroup)) {
+  if (!peek(in, kNoneGroup) && !peek_any(in.cursor(), kBlockLikeStart)) {
+    e = parse_unary(in, true);
+  } else if (peek(in, kNoneGroup)) {
     e = parse_expr_group(in, true);
     if (e && continues(*e)) e = parse_postfix(in, *e);
   } else if (peek(in, keyword("if"))) {
@@ -295,7 +321,7 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     QUARVEX_TRY(parse_match(in));
     e = shape(Kind::Match);
   } else if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(parse_keyword(in, "try"));
+    QUARVEX_TRY(expect_keyword(in, "try"));
     QUARVEX_TRY(parse_block(in, false));
     e = shape(Kind::TryBlock);
   } else if (peek(in, keyword("unsafe"))) {

@@ -23,6 +23,8 @@ Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct);
 Status parse_let(Input& in, bool allow_struct);
 
 // ---- expression_postfix.cpp
+// The first tokens of the postfix operators.
+inline constexpr TokenSet kPostfixStart = punct_set(".?") | TokenSet{code::kParen, code::kBracket};
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
 Parsed<ExprShape> parse_postfix(Input& in, ExprShape e);
 

@@ -6,6 +6,7 @@
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -17,22 +18,22 @@ using Kind = ExprShape::Kind;
 //                     ( Expression | `->` TypeNoBounds BlockExpression )
 Status parse_closure(Input& in, bool allow_struct) {
   QUARVEX_TRY(try_bound_lifetimes(in));
-  (void)try_keyword(in, "const");
-  (void)try_keyword(in, "static");
-  (void)try_keyword(in, "async");
-  (void)try_keyword(in, "move");
-  QUARVEX_TRY(parse_punct(in, "|"));
+  (void)accept_keyword(in, "const");
+  (void)accept_keyword(in, "static");
+  (void)accept_keyword(in, "async");
+  (void)accept_keyword(in, "move");
+  QUARVEX_TRY(expect_punct(in, "|"));
   for (;;) {
     if (peek(in, punct("|"))) break;
-    QUARVEX_TRY(parse_outer_attributes(in));
+    QUARVEX_TRY(outer_attributes(in));
     QUARVEX_TRY(parse_pattern_single(in));
     if (try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
     if (peek(in, punct("|"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(expect_punct(in, ","));
   }
-  QUARVEX_TRY(parse_punct(in, "|"));
+  QUARVEX_TRY(expect_punct(in, "|"));
   if (peek(in, punct("->"))) {
-    QUARVEX_TRY(parse_punct(in, "->"));
+    QUARVEX_TRY(expect_punct(in, "->"));
     QUARVEX_TRY(parse_type(in));
     return parse_block(in, false);
   }
@@ -47,20 +48,20 @@ Status parse_struct_literal(Input& in) {
   Input& fields = *content;
   while (!fields.is_empty()) {
     if (peek(fields, punct(".."))) {
-      QUARVEX_TRY(parse_punct(fields, ".."));
+      QUARVEX_TRY(expect_punct(fields, ".."));
       if (!fields.is_empty()) QUARVEX_TRY(parse_expr(fields));
       return ok();
     }
     // StructExprField : OuterAttribute* ( IDENTIFIER | (IDENTIFIER | TUPLE_INDEX) `:` Expression )
-    QUARVEX_TRY(parse_outer_attributes(fields));
+    QUARVEX_TRY(outer_attributes(fields));
     auto named = parse_member(fields);
     if (!named) return std::move(named).error();
     if (peek(fields, punct(":")) || !*named) {
-      QUARVEX_TRY(parse_punct(fields, ":"));
+      QUARVEX_TRY(expect_punct(fields, ":"));
       QUARVEX_TRY(parse_expr(fields));
     }
     if (fields.is_empty()) break;
-    QUARVEX_TRY(parse_punct(fields, ","));
+    QUARVEX_TRY(expect_punct(fields, ","));
   }
   return ok();
 }
@@ -68,7 +69,7 @@ Status parse_struct_literal(Input& in) {
 // After a path: a macro invocation, a struct literal, or the path itself.
 Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_struct) {
   if (!path.qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path.mod_style) {
-    QUARVEX_TRY(parse_punct(in, "!"));
+    take_punct(in, "!");
     auto g = parse_any_delimiter(in);
     if (!g) return std::move(g).error();
     ExprShape e = shape(Kind::Macro);
@@ -123,14 +124,14 @@ Status parse_array(Input& in) {
   QUARVEX_TRY(parse_expr(elems));
   if (elems.is_empty() || peek(elems, punct(","))) {
     while (!elems.is_empty()) {
-      QUARVEX_TRY(parse_punct(elems, ","));
+      QUARVEX_TRY(expect_punct(elems, ","));
       if (elems.is_empty()) break;
       QUARVEX_TRY(parse_expr(elems));
     }
     return ok();
   }
   if (peek(elems, punct(";"))) {
-    QUARVEX_TRY(parse_punct(elems, ";"));
+    QUARVEX_TRY(expect_punct(elems, ";"));
     QUARVEX_TRY(parse_expr(elems));
     return ok();
   }
@@ -139,7 +140,7 @@ Status parse_array(Input& in) {
 
 // BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
 Status parse_break(Input& in, bool allow_struct) {
-  QUARVEX_TRY(parse_keyword(in, "break"));
+  QUARVEX_TRY(expect_keyword(in, "break"));
   Input ahead = in.fork();
   std::optional<Lifetime> label;
   if (peek(ahead, kLifetime)) {
@@ -182,10 +183,21 @@ bool peek_path_start(const Input& in) {
          (peek(in, keyword("try")) && (peek2(in, punct("!")) || peek2(in, punct("::"))));
 }
 
+// PathExpression, or a macro invocation or struct literal after its path.
+Parsed<ExprShape> parse_path_operand(Input& in, bool allow_struct) {
+  auto path = parse_qualified_path(in, true);
+  if (!path) return std::move(path).error();
+  return parse_path_rest_of_expr(in, *path, allow_struct);
+}
+
 }  // namespace
 
 // The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
 Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
+  // The commonest operands, a name and a literal token, are told by the code alone: no word
+  // that the alternatives before the path test is a plain identifier.
+  const TokenCode first = in.cursor().raw_code();
+  if (first == code::kIdent) return parse_path_operand(in, allow_struct);
   if (peek(in, kNoneGroup)) return parse_expr_group(in, allow_struct);
   if (peek(in, kLiteral)) {
     QUARVEX_TRY(parse_literal(in));
@@ -193,14 +205,14 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   }
   if (peek(in, keyword("async")) &&
       (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
-    QUARVEX_TRY(parse_outer_attributes(in));
-    QUARVEX_TRY(parse_keyword(in, "async"));
-    (void)try_keyword(in, "move");
+    QUARVEX_TRY(outer_attributes(in));
+    QUARVEX_TRY(expect_keyword(in, "async"));
+    (void)accept_keyword(in, "move");
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::Other);
   }
   if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(parse_keyword(in, "try"));
+    QUARVEX_TRY(expect_keyword(in, "try"));
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::TryBlock);
   }
@@ -212,11 +224,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     QUARVEX_TRY(parse_builtin_syntax(in));
     return shape(Kind::Other);
   }
-  if (peek_path_start(in)) {
-    auto path = parse_qualified_path(in, true);
-    if (!path) return std::move(path).error();
-    return parse_path_rest_of_expr(in, *path, allow_struct);
-  }
+  if (peek_path_start(in)) return parse_path_operand(in, allow_struct);
   if (peek(in, kParen)) {
     QUARVEX_TRY(parse_paren_or_tuple(in));
     return shape(Kind::Other);
@@ -226,7 +234,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   if (peek(in, keyword("continue"))) {
-    QUARVEX_TRY(parse_keyword(in, "continue"));
+    QUARVEX_TRY(expect_keyword(in, "continue"));
     if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
     return shape(Kind::Other);
   }
@@ -285,7 +293,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Range);
   }
   if (peek(in, keyword("_"))) {
-    QUARVEX_TRY(parse_keyword(in, "_"));
+    QUARVEX_TRY(expect_keyword(in, "_"));
     return shape(Kind::Other);
   }
   return in.error(MessageKind::ExpectedAnExpression);

@@ -3,6 +3,7 @@
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -14,7 +15,7 @@ using Kind = ExprShape::Kind;
 Status try_label(Input& in) {
   if (!peek(in, kLifetime)) return ok();
   QUARVEX_TRY(parse_lifetime(in));
-  QUARVEX_TRY(parse_punct(in, ":"));
+  QUARVEX_TRY(expect_punct(in, ":"));
   return ok();
 }
 
@@ -22,13 +23,13 @@ Status try_label(Input& in) {
 
 // IfExpression, with its `else if` chain read in a loop.
 Status parse_if(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   for (;;) {
-    QUARVEX_TRY(parse_keyword(in, "if"));
+    QUARVEX_TRY(expect_keyword(in, "if"));
     QUARVEX_TRY(parse_expr_no_struct(in));
     QUARVEX_TRY(parse_block(in, false));
     if (!peek(in, keyword("else"))) break;
-    QUARVEX_TRY(parse_keyword(in, "else"));
+    QUARVEX_TRY(expect_keyword(in, "else"));
     Lookahead look(in);
     if (look.peek(keyword("if"))) continue;
     if (look.peek(kBrace)) {
@@ -42,29 +43,29 @@ Status parse_if(Input& in) {
 
 // PredicateLoopExpression : `while` Expression BlockExpression
 Status parse_while(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(parse_keyword(in, "while"));
+  QUARVEX_TRY(expect_keyword(in, "while"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_block(in, true);
 }
 
 // IteratorLoopExpression : `for` Pattern `in` Expression BlockExpression
 Status parse_for(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(parse_keyword(in, "for"));
+  QUARVEX_TRY(expect_keyword(in, "for"));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_TRY(parse_keyword(in, "in"));
+  QUARVEX_TRY(expect_keyword(in, "in"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_block(in, true);
 }
 
 // InfiniteLoopExpression : `loop` BlockExpression
 Status parse_loop(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(parse_keyword(in, "loop"));
+  QUARVEX_TRY(expect_keyword(in, "loop"));
   return parse_block(in, true);
 }
 
@@ -72,17 +73,17 @@ namespace {
 
 // MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
 Status parse_match_arm(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   if (peek(in, keyword("if"))) {
-    QUARVEX_TRY(parse_keyword(in, "if"));
+    QUARVEX_TRY(expect_keyword(in, "if"));
     QUARVEX_TRY(parse_expr(in));
   }
-  QUARVEX_TRY(parse_punct(in, "=>"));
+  QUARVEX_TRY(expect_punct(in, "=>"));
   auto body = parse_expr_statement_start(in);
   if (!body) return std::move(body).error();
   if (!body->ends_in_block() && !in.is_empty()) {
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(expect_punct(in, ","));
   } else {
     (void)try_punct(in, ",");
   }
@@ -93,23 +94,23 @@ Status parse_match_arm(Input& in) {
 
 // MatchExpression : `match` Scrutinee `{` InnerAttribute* MatchArms? `}`
 Status parse_match(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  QUARVEX_TRY(parse_keyword(in, "match"));
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(expect_keyword(in, "match"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_braced_sequence(in, parse_match_arm);
 }
 
 // BlockExpression with a label and attributes before it.
 Status parse_block_expression(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   return parse_block(in, true);
 }
 
 // `unsafe` / `const` BlockExpression
 Status parse_keyword_block(Input& in, Word word) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  QUARVEX_TRY(parse_keyword(in, word));
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(expect_keyword(in, word));
   return parse_block(in, true);
 }
 

@@ -8,6 +8,7 @@
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -70,6 +71,9 @@ std::optional<MessageKind> index_error(std::string_view text) {
 // dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
 // the first part.
 Parsed<bool> parse_multi_index(Input& in) {
+  // Only a literal or a `-` before one begins it; after most dots stands a name.
+  static constexpr TokenSet kIndexStart = codes::kLiteral | punct_set("-");
+  if (!peek_any(in.cursor(), kIndexStart)) return false;
   Cursor at = in.cursor();
   std::optional<host::Span> minus;
   if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {
@@ -102,21 +106,23 @@ Parsed<bool> parse_multi_index(Input& in) {
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
 Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
   for (;;) {
+    // Most operands have no operator after them.
+    if (!peek_any(in.cursor(), kPostfixStart)) break;
     if (peek(in, kParen)) {
       QUARVEX_TRY(parse_call_arguments(in));
       e = shape(Kind::Other);
     } else if (peek(in, punct(".")) && !peek(in, punct("..")) && e.kind != Kind::Range) {
-      QUARVEX_TRY(parse_punct(in, "."));
+      take_punct(in, ".");
       auto whole = parse_multi_index(in);
       if (!whole) return std::move(whole).error();
       e = shape(Kind::Other);
       if (*whole) continue;
-      if (try_keyword(in, "await")) continue;
+      if (accept_keyword(in, "await")) continue;
       auto named = parse_member(in);
       if (!named) return std::move(named).error();
       bool turbofish = false;
       if (*named && peek(in, punct("::"))) {
-        QUARVEX_TRY(parse_punct(in, "::"));
+        take_punct(in, "::");
         QUARVEX_TRY(parse_angle_bracketed_arguments(in));
         turbofish = true;
       }
@@ -127,7 +133,7 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
       QUARVEX_TRY(parse_expr(*content));
       e = shape(Kind::Other);
     } else if (peek(in, punct("?")) && e.kind != Kind::Range) {
-      QUARVEX_TRY(parse_punct(in, "?"));
+      take_punct(in, "?");
       e = shape(Kind::Other);
     } else {
       break;
@@ -139,7 +145,7 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
 // Member : IDENTIFIER | TUPLE_INDEX
 Parsed<bool> parse_member(Input& in) {
   if (peek(in, kIdent)) {
-    QUARVEX_TRY(parse_ident(in));
+    take_token(in);
     return true;
   }
   // An integer literal, also a negative one (`-1`), read as a u32 index.
