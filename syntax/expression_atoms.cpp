@@ -194,10 +194,11 @@ Parsed<ExprShape> parse_path_operand(Input& in, bool allow_struct) {
 
 // The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
 Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
-  // The commonest operands, a name and a literal token, are told by the code alone: no word
-  // that the alternatives before the path test is a plain identifier.
-  const TokenCode first = in.cursor().raw_code();
-  if (first == code::kIdent) return parse_path_operand(in, allow_struct);
+  // The commonest operands, a name and a literal token, are told by the code alone: none of
+  // the alternatives before the path begins with a plain identifier or these words.
+  static constexpr TokenSet kPathFirst =
+      TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
+  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
   if (peek(in, kNoneGroup)) return parse_expr_group(in, allow_struct);
   if (peek(in, kLiteral)) {
     QUARVEX_TRY(parse_literal(in));

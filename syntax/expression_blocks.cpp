@@ -30,12 +30,14 @@ Status parse_if(Input& in) {
     QUARVEX_TRY(parse_block(in, false));
     if (!peek(in, keyword("else"))) break;
     QUARVEX_TRY(expect_keyword(in, "else"));
-    Lookahead look(in);
-    if (look.peek(keyword("if"))) continue;
-    if (look.peek(kBrace)) {
+    if (peek(in, keyword("if"))) continue;
+    if (peek(in, kBrace)) {
       QUARVEX_TRY(parse_block(in, false));
       break;
     }
+    // Both alternatives failed: only now are they listed.
+    Lookahead look(in);
+    (void)(look.peek(keyword("if")) || look.peek(kBrace));
     return look.error();
   }
   return ok();

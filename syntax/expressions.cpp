@@ -339,7 +339,10 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     e = parse_unary(in, true);
   }
   if (!e) return e;
-  if (continues(*e)) return parse_binary_tail(in, *e, true, Precedence::Jump);
+  if (continues(*e)) {
+    if (!peek_any(in.cursor(), kOperatorStart)) return e;
+    return parse_binary_tail(in, *e, true, Precedence::Jump);
+  }
   if ((peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?"))) {
     auto tail = parse_postfix(in, *e);
     if (!tail) return tail;

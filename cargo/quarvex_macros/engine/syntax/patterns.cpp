@@ -353,9 +353,8 @@ Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
 
 // RangeLimits : `..` | `..=` (and `...` in patterns)
 Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
-  Lookahead look(in);
-  bool dot_dot = look.peek(punct(".."));
-  bool dot_dot_eq = dot_dot && look.peek(punct("..="));
+  bool dot_dot = peek(in, punct(".."));
+  bool dot_dot_eq = dot_dot && peek(in, punct("..="));
   bool dot_dot_dot = dot_dot && peek(in, punct("..."));
   RangeLimits limits;
   auto last_of = [&](int n) {
@@ -383,6 +382,9 @@ Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
     limits.first = *first;
     return limits;
   }
+  // The alternatives peeked for above, listed now that they failed.
+  Lookahead look(in);
+  if (look.peek(punct(".."))) (void)look.peek(punct("..="));
   return look.error();
 }
 
