@@ -291,53 +291,72 @@ Parsed<ExprShape> parse_expr_no_struct(Input& in) {
   return parse_expr(in, false);
 }
 
+namespace {
+
+// Whether the expression goes on after its first part like any other operand.
+bool continues(const ExprShape& e) {
+  return !e.ends_in_block();
+}
+
+// An expression statement's first part when it may be block-like: an expression in an
+// invisible group, the block-like expressions, a labeled loop or block, else an operand.
+Parsed<ExprShape> parse_statement_head(Input& in) {
+  if (peek(in, kNoneGroup)) {
+    auto e = parse_expr_group(in, true);
+    if (e && continues(*e)) e = parse_postfix(in, *e);
+    return e;
+  }
+  if (peek(in, keyword("if"))) {
+    QUARVEX_TRY(parse_if(in));
+    return shape(Kind::If);
+  }
+  if (peek(in, keyword("while"))) {
+    QUARVEX_TRY(parse_while(in));
+    return shape(Kind::While);
+  }
+  if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
+    QUARVEX_TRY(parse_for(in));
+    return shape(Kind::ForLoop);
+  }
+  if (peek(in, keyword("loop"))) {
+    QUARVEX_TRY(parse_loop(in));
+    return shape(Kind::Loop);
+  }
+  if (peek(in, keyword("match"))) {
+    QUARVEX_TRY(parse_match(in));
+    return shape(Kind::Match);
+  }
+  if (peek(in, keyword("try")) && peek2(in, kBrace)) {
+    QUARVEX_TRY(expect_keyword(in, "try"));
+    QUARVEX_TRY(parse_block(in, false));
+    return shape(Kind::TryBlock);
+  }
+  if (peek(in, keyword("unsafe"))) {
+    QUARVEX_TRY(parse_keyword_block(in, "unsafe"));
+    return shape(Kind::Unsafe);
+  }
+  if (peek(in, keyword("const")) && peek2(in, kBrace)) {
+    QUARVEX_TRY(parse_keyword_block(in, "const"));
+    return shape(Kind::Const);
+  }
+  if (peek(in, kBrace)) {
+    QUARVEX_TRY(parse_block_expression(in));
+    return shape(Kind::Block);
+  }
+  if (peek(in, kLifetime)) return parse_labeled(in);
+  return parse_unary(in, true);
+}
+
+}  // namespace
+
 Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   QUARVEX_TRY(parse_expr_attributes(in, nullptr));
-  // Whether the expression goes on after its first part like any other operand.
-  auto continues = [](const ExprShape& e) { return !e.ends_in_block(); };
-  // The first tokens of the alternatives below but the last; most statements begin otherwise.
+  // The first tokens of the block-like heads; most statements begin otherwise.
   static constexpr TokenSet kBlockLikeStart =
       words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
       TokenSet{code::kBrace, punct_code('\'', true)};
-  Parsed<ExprShape> e = ExprShape{};
-  if (!peek(in, kNoneGroup) && !peek_any(in.cursor(), kBlockLikeStart)) {
-    e = parse_unary(in, true);
-  } else if (peek(in, kNoneGroup)) {
-    e = parse_expr_group(in, true);
-    if (e && continues(*e)) e = parse_postfix(in, *e);
-  } else if (peek(in, keyword("if"))) {
-    QUARVEX_TRY(parse_if(in));
-    e = shape(Kind::If);
-  } else if (peek(in, keyword("while"))) {
-    QUARVEX_TRY(parse_while(in));
-    e = shape(Kind::While);
-  } else if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
-    QUARVEX_TRY(parse_for(in));
-    e = shape(Kind::ForLoop);
-  } else if (peek(in, keyword("loop"))) {
-    QUARVEX_TRY(parse_loop(in));
-    e = shape(Kind::Loop);
-  } else if (peek(in, keyword("match"))) {
-    QUARVEX_TRY(parse_match(in));
-    e = shape(Kind::Match);
-  } else if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(expect_keyword(in, "try"));
-    QUARVEX_TRY(parse_block(in, false));
-    e = shape(Kind::TryBlock);
-  } else if (peek(in, keyword("unsafe"))) {
-    QUARVEX_TRY(parse_keyword_block(in, "unsafe"));
-    e = shape(Kind::Unsafe);
-  } else if (peek(in, keyword("const")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(parse_keyword_block(in, "const"));
-    e = shape(Kind::Const);
-  } else if (peek(in, kBrace)) {
-    QUARVEX_TRY(parse_block_expression(in));
-    e = shape(Kind::Block);
-  } else if (peek(in, kLifetime)) {
-    e = parse_labeled(in);
-  } else {
-    e = parse_unary(in, true);
-  }
+  auto e = peek(in, kNoneGroup) || peek_any(in.cursor(), kBlockLikeStart) ? parse_statement_head(in)
+                                                                          : parse_unary(in, true);
   if (!e) return e;
   if (continues(*e)) {
     if (!peek_any(in.cursor(), kOperatorStart)) return e;
