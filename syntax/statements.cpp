@@ -2,6 +2,7 @@
 // expression statements.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
@@ -44,24 +45,42 @@ bool peek_item_start(const Input& in) {
          peek(in, keyword("impl")) || peek(in, keyword("macro"));
 }
 
+// The words that begin a SimplePath segment besides identifiers.
+constexpr TokenSet kPathSegmentWords = words_set({"super", "self", "Self", "crate"});
+
+// Whether the tokens at `at` are a SimplePath followed by `!`: the start of a macro
+// invocation. Read on the cursor alone, so that the statements that are none (nearly all)
+// cost no fork.
+bool peek_macro_path(Cursor at) {
+  if (peek_punct(at, "::")) at = at.next().next();
+  for (;;) {
+    const TokenCode c = at.code();
+    if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
+    at = at.next();
+    if (!peek_punct(at, "::")) break;
+    at = at.next().next();
+  }
+  return peek_punct(at, "!");
+}
+
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
 Status parse_let_statement(Input& in) {
-  QUARVEX_TRY(parse_keyword(in, "let"));
+  QUARVEX_TRY(expect_keyword(in, "let"));
   QUARVEX_TRY(parse_pattern_single(in));
   if (peek(in, punct(":"))) {
-    QUARVEX_TRY(parse_punct(in, ":"));
+    QUARVEX_TRY(expect_punct(in, ":"));
     QUARVEX_TRY(parse_type(in));
   }
   if (try_punct(in, "=")) {
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
     if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
-      QUARVEX_TRY(parse_keyword(in, "else"));
+      QUARVEX_TRY(expect_keyword(in, "else"));
       QUARVEX_TRY(parse_block(in, false));
     }
   }
-  QUARVEX_TRY(parse_punct(in, ";"));
+  QUARVEX_TRY(expect_punct(in, ";"));
   return ok();
 }
 
@@ -79,11 +98,11 @@ Parsed<Statement> parse_expression_statement(Input& in) {
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
   bool item_macro = false;
-  {
+  if (peek_macro_path(in.cursor())) {
     Input ahead = in.fork();
     if (parse_mod_style_path(ahead) && peek(ahead, punct("!"))) {
       if (peek2(ahead, kIdent) || peek2(ahead, keyword("try"))) {
@@ -92,7 +111,7 @@ Parsed<Statement> parse_statement(Input& in) {
                  !((peek3(ahead, punct(".")) && !peek3(ahead, punct(".."))) ||
                    peek3(ahead, punct("?")))) {
         in.advance_to(ahead);
-        QUARVEX_TRY(parse_punct(in, "!"));
+        QUARVEX_TRY(expect_punct(in, "!"));
         QUARVEX_TRY(parse_any_delimiter(in));
         (void)try_punct(in, ";");
         return Statement::Done;

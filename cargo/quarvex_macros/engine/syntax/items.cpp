@@ -1,7 +1,8 @@
 // Items inside function bodies. (Written alongside expressions and statements; extend, don't
 // replace.) Items: functions, modules, `extern crate`, `use`, statics, constants, type aliases,
-// structs, enums, unions, traits and trait aliases, implementations, foreign blocks, macro
-// invocations and `macro` definitions, with the items of traits, impls and foreign blocks.
+// macro invocations and `macro` definitions here; structs, enums and unions in
+// item_structs.cpp; traits and trait aliases, implementations and foreign blocks, with the
+// items they hold, in associated_items.cpp.
 //
 // Items nest (a function's body holds items whose bodies hold items), so the rules that lead
 // back into an item keep their frames small: which production starts is decided by a helper
@@ -9,26 +10,13 @@
 #include <initializer_list>
 
 #include "syntax/grammar.h"
+#include "syntax/items.h"
 #include "syntax/keywords.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
-namespace {
-
-Status parse_trait_item(Input& in);
-Status parse_impl_item(Input& in);
-Status parse_external_item(Input& in);
-Status parse_macro_invocation(Input& in, bool allow_name);
-
 // ---- Shared pieces
-
-// The outcome of a rule whose value is not needed.
-template <class T>
-Status status(Parsed<T> result) {
-  if (!result) return std::move(result).error();
-  return ok();
-}
 
 // The first of `alternatives` that the next token is, or the failure naming them all.
 [[gnu::noinline]] Parsed<TokenKind> choose(const Input& in,
@@ -56,18 +44,7 @@ bool peek_macro_path_start(Lookahead& look) {
          look.peek(keyword("crate")) || look.peek(punct("::"));
 }
 
-// TypeParamBounds until one of the tokens that may follow them; `+` between, and after the
-// last one.
-template <class AtEnd>
-Status parse_bounds_until(Input& in, bool allow_const, AtEnd at_end) {
-  for (;;) {
-    if (at_end()) break;
-    QUARVEX_TRY(parse_type_param_bound(in, false, allow_const));
-    if (at_end()) break;
-    QUARVEX_TRY(parse_punct(in, "+"));
-  }
-  return ok();
-}
+namespace {
 
 // ---- Item : OuterAttribute* VisItem | MacroItem
 
@@ -224,6 +201,8 @@ Status parse_function(Input& in) {
   return parse_function_body(in);
 }
 
+}  // namespace
+
 // The body of a function, or `;` where a declaration may stand: "expected curly braces or `;`".
 Status parse_body_or_semicolon(Input& in) {
   auto end = choose(in, {kBrace, punct(";")});
@@ -231,13 +210,8 @@ Status parse_body_or_semicolon(Input& in) {
   if (*end == kBrace) return parse_function_body(in);
   return status(parse_punct(in, ";"));
 }
-
 // ---- TypeAlias : `type` IDENTIFIER GenericParams? (`:` TypeParamBounds)? WhereClause?
 //                  (`=` Type WhereClause?)? `;`
-// Where the where clause may stand differs: before the `=` for an item, after it for an
-// associated type, both for a foreign type.
-enum class WhereAt : std::uint8_t { BeforeEq, AfterEq, Both };
-
 Status parse_type_alias(Input& in, bool allow_default, WhereAt where_at) {
   QUARVEX_TRY(parse_visibility(in));
   if (allow_default) (void)try_keyword(in, "default");
@@ -259,117 +233,6 @@ Status parse_type_alias(Input& in, bool allow_default, WhereAt where_at) {
   return status(parse_punct(in, ";"));
 }
 
-// ---- Struct : `struct` IDENTIFIER GenericParams? ( WhereClause? ( `{` StructFields? `}` | `;` )
-//                | `(` TupleFields? `)` WhereClause? `;` )
-
-// StructField : OuterAttribute* Visibility? IDENTIFIER `:` Type
-// (also `_` with an unnamed struct or union type)
-Status parse_struct_field(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  QUARVEX_TRY(parse_visibility(in));
-  bool unnamed = peek(in, keyword("_"));
-  if (unnamed) {
-    QUARVEX_TRY(parse_any_ident(in));
-  } else {
-    QUARVEX_TRY(parse_ident(in));
-  }
-  QUARVEX_TRY(parse_punct(in, ":"));
-  if (unnamed &&
-      (peek(in, keyword("struct")) || (peek(in, keyword("union")) && peek2(in, kBrace)))) {
-    QUARVEX_TRY(parse_any_ident(in));
-    return parse_named_fields(in);
-  }
-  QUARVEX_TRY(parse_type(in));
-  return ok();
-}
-
-// TupleField : OuterAttribute* Visibility? Type
-Status parse_tuple_field(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_type(in));
-  return ok();
-}
-
-// `(` TupleFields? `)`
-Status parse_tuple_fields(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Parenthesis);
-  if (!content) return std::move(content).error();
-  return parse_terminated(*content, parse_tuple_field);
-}
-
-// What follows a struct's generics: the fields and where clause in either order, or `;`.
-Status parse_struct_rest(Input& in) {
-  if (peek(in, keyword("where"))) {
-    QUARVEX_TRY(try_where_clause(in));
-    auto body = choose(in, {kBrace, punct(";")});
-    if (!body) return std::move(body).error();
-    if (*body == kBrace) return parse_named_fields(in);
-    return status(parse_punct(in, ";"));
-  }
-  // `where` is named among the alternatives although it is known to be absent.
-  auto body = choose(in, {keyword("where"), kParen, kBrace, punct(";")});
-  if (!body) return std::move(body).error();
-  if (*body == kBrace) return parse_named_fields(in);
-  if (*body == punct(";")) return status(parse_punct(in, ";"));
-  QUARVEX_TRY(parse_tuple_fields(in));
-  auto after = choose(in, {keyword("where"), punct(";")});
-  if (!after) return std::move(after).error();
-  if (*after == keyword("where")) {
-    QUARVEX_TRY(try_where_clause(in));
-    auto semi = choose(in, {punct(";")});
-    if (!semi) return std::move(semi).error();
-  }
-  return status(parse_punct(in, ";"));
-}
-
-Status parse_struct(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_keyword(in, "struct"));
-  QUARVEX_TRY(parse_ident(in));
-  QUARVEX_TRY(try_generic_params(in));
-  return parse_struct_rest(in);
-}
-
-// ---- Enumeration : `enum` IDENTIFIER GenericParams? WhereClause? `{` EnumItems? `}`
-
-// EnumItem : OuterAttribute* Visibility? IDENTIFIER ( EnumItemTuple | EnumItemStruct )?
-//            EnumItemDiscriminant?
-Status parse_enum_item(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_ident(in));
-  if (peek(in, kBrace)) {
-    QUARVEX_TRY(parse_named_fields(in));
-  } else if (peek(in, kParen)) {
-    QUARVEX_TRY(parse_tuple_fields(in));
-  }
-  // EnumItemDiscriminant : `=` Expression
-  if (try_punct(in, "=")) QUARVEX_TRY(parse_expr(in));
-  return ok();
-}
-
-Status parse_enumeration(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_keyword(in, "enum"));
-  QUARVEX_TRY(parse_ident(in));
-  QUARVEX_TRY(try_generic_params(in));
-  QUARVEX_TRY(try_where_clause(in));
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  return parse_terminated(*content, parse_enum_item);
-}
-
-// ---- Union : `union` IDENTIFIER GenericParams? WhereClause? `{` StructFields? `}`
-Status parse_union(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_keyword(in, "union"));
-  QUARVEX_TRY(parse_ident(in));
-  QUARVEX_TRY(try_generic_params(in));
-  QUARVEX_TRY(try_where_clause(in));
-  return parse_named_fields(in);
-}
-
 // ---- ConstantItem : `const` ( IDENTIFIER | `_` ) GenericParams? `:` Type (`=` Expression)?
 //                     WhereClause? `;`
 // From the name on; trait, impl and block items share it.
@@ -384,6 +247,8 @@ Status parse_constant_rest(Input& in) {
   QUARVEX_TRY(try_where_clause(in));
   return status(parse_punct(in, ";"));
 }
+
+namespace {
 
 Status parse_constant_item(Input& in) {
   QUARVEX_TRY(parse_visibility(in));
@@ -408,238 +273,7 @@ Status parse_static_item(Input& in) {
   return status(parse_punct(in, ";"));
 }
 
-// ---- Trait : `unsafe`? `auto`? `trait` IDENTIFIER GenericParams? (`:` TypeParamBounds?)?
-//              WhereClause? `{` InnerAttribute* AssociatedItem* `}`
-
-// From the supertraits on.
-Status parse_trait_rest(Input& in) {
-  if (try_punct(in, ":")) {
-    QUARVEX_TRY(parse_bounds_until(in, true,
-                                   [&] { return peek(in, keyword("where")) || peek(in, kBrace); }));
-  }
-  QUARVEX_TRY(try_where_clause(in));
-  return parse_braced_sequence(in, parse_trait_item);
-}
-
-Status parse_trait(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  (void)try_keyword(in, "unsafe");
-  (void)try_keyword(in, "auto");
-  QUARVEX_TRY(parse_keyword(in, "trait"));
-  QUARVEX_TRY(parse_ident(in));
-  QUARVEX_TRY(try_generic_params(in));
-  return parse_trait_rest(in);
-}
-
-// A trait, or TraitAlias : `trait` IDENTIFIER GenericParams? `=` TypeParamBounds? WhereClause? `;`
-Status parse_trait_or_alias(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  QUARVEX_TRY(parse_keyword(in, "trait"));
-  QUARVEX_TRY(parse_ident(in));
-  QUARVEX_TRY(try_generic_params(in));
-  auto next = choose(in, {kBrace, punct(":"), keyword("where"), punct("=")});
-  if (!next) return std::move(next).error();
-  if (*next != punct("=")) return parse_trait_rest(in);
-  QUARVEX_TRY(parse_punct(in, "="));
-  QUARVEX_TRY(parse_bounds_until(
-      in, false, [&] { return peek(in, keyword("where")) || peek(in, punct(";")); }));
-  QUARVEX_TRY(try_where_clause(in));
-  return status(parse_punct(in, ";"));
-}
-
-// ---- Implementation : `unsafe`? `impl` GenericParams? `const`? `!`? TypePath `for` Type
-//                       WhereClause? `{` InnerAttribute* AssociatedItem* `}`
-//                     | `impl` GenericParams? Type WhereClause? `{` ... `}`
-// (also `default`, a visibility and `const` before the trait, taken verbatim)
-Status parse_implementation(Input& in) {
-  QUARVEX_TRY(parse_visibility(in));
-  (void)try_keyword(in, "default");
-  (void)try_keyword(in, "unsafe");
-  QUARVEX_TRY(parse_keyword(in, "impl"));
-  // `impl <T> ...` starts generics only where they cannot be a qualified type `<T as Tr>`.
-  if (choose_generics_over_qpath(in)) QUARVEX_TRY(try_generic_params(in));
-  if (peek(in, keyword("const")) || (peek(in, punct("?")) && peek2(in, keyword("const")))) {
-    (void)try_punct(in, "?");
-    QUARVEX_TRY(parse_keyword(in, "const"));
-  }
-  std::optional<host::Span> negative;
-  if (peek(in, punct("!")) && !peek2(in, kBrace)) {
-    auto bang = parse_punct(in, "!");
-    if (!bang) return std::move(bang).error();
-    negative = *bang;
-  }
-  QUARVEX_TRY(parse_type(in));
-  if (try_keyword(in, "for")) {
-    QUARVEX_TRY(parse_type(in));
-  } else if (negative) {
-    return ParseError(*negative, MessageKind::NegativeInherentImpl);
-  }
-  QUARVEX_TRY(try_where_clause(in));
-  return parse_braced_sequence(in, parse_impl_item);
-}
-
-// ---- ExternBlock : `unsafe`? `extern` Abi? `{` InnerAttribute* ExternalItem* `}`
-// It takes no visibility: one before it fails at `extern`.
-Status parse_extern_block(Input& in) {
-  (void)try_keyword(in, "unsafe");
-  QUARVEX_TRY(parse_keyword(in, "extern"));
-  if (peek(in, kLitStr)) QUARVEX_TRY(parse_lit_str(in));
-  return parse_braced_sequence(in, parse_external_item);
-}
-
-enum class ExternalKind : std::uint8_t { Function, Static, TypeAlias, MacroInvocation };
-
-[[gnu::noinline]] Parsed<ExternalKind> classify_external_item(const Input& in) {
-  Input ahead = in.fork();
-  auto vis = parse_visibility(ahead);
-  if (!vis) return std::move(vis).error();
-  Lookahead look(ahead);
-  if (look.peek(keyword("fn")) || peek_signature(ahead, true)) return ExternalKind::Function;
-  if (look.peek(keyword("static")) ||
-      ((peek(ahead, keyword("unsafe")) || peek(ahead, keyword("safe"))) &&
-       peek2(ahead, keyword("static")))) {
-    return ExternalKind::Static;
-  }
-  if (look.peek(keyword("type"))) return ExternalKind::TypeAlias;
-  if (*vis == Vis::Inherited && peek_macro_path_start(look)) {
-    return ExternalKind::MacroInvocation;
-  }
-  return look.error();
-}
-
-// ExternalItem : OuterAttribute* ( MacroInvocationSemi | Visibility? ( StaticItem | Function ) )
-// (functions may have a body, statics a value, and a type may stand there too)
-Status parse_external_item(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  auto kind = classify_external_item(in);
-  if (!kind) return std::move(kind).error();
-  switch (*kind) {
-    case ExternalKind::Function:
-      QUARVEX_TRY(parse_visibility(in));
-      QUARVEX_TRY(parse_signature(in, true));
-      if (peek(in, kBrace)) return parse_function_body(in);
-      return status(parse_punct(in, ";"));
-    case ExternalKind::Static:
-      QUARVEX_TRY(parse_visibility(in));
-      if (!try_keyword(in, "unsafe")) (void)try_keyword(in, "safe");
-      QUARVEX_TRY(parse_keyword(in, "static"));
-      (void)try_keyword(in, "mut");
-      QUARVEX_TRY(parse_ident(in));
-      QUARVEX_TRY(parse_punct(in, ":"));
-      QUARVEX_TRY(parse_type(in));
-      if (try_punct(in, "=")) QUARVEX_TRY(parse_expr(in));
-      return status(parse_punct(in, ";"));
-    case ExternalKind::TypeAlias:
-      return parse_type_alias(in, false, WhereAt::Both);
-    case ExternalKind::MacroInvocation:
-      QUARVEX_TRY(parse_visibility(in));
-      return parse_macro_invocation(in, false);
-  }
-  return ok();
-}
-
-// ---- AssociatedItem : OuterAttribute* ( MacroInvocationSemi
-//                      | Visibility? ( TypeAlias | ConstantItem | Function ) )
-
-enum class AssociatedKind : std::uint8_t {
-  Function,
-  Constant,
-  TypeAlias,
-  MacroInvocation,
-};
-
-// A trait's item after its visibility and `default`.
-[[gnu::noinline]] Parsed<AssociatedKind> classify_trait_item(const Input& in, Vis vis,
-                                                             bool defaultness) {
-  Input ahead = in.fork();
-  Lookahead look(ahead);
-  if (look.peek(keyword("fn")) || peek_signature(ahead, false)) return AssociatedKind::Function;
-  if (look.peek(keyword("const"))) {
-    QUARVEX_TRY(parse_keyword(ahead, "const"));
-    Lookahead after(ahead);
-    if (after.peek(kIdent) || after.peek(keyword("_"))) return AssociatedKind::Constant;
-    if (after.peek(keyword("async")) || after.peek(keyword("unsafe")) ||
-        after.peek(keyword("extern")) || after.peek(keyword("fn"))) {
-      return AssociatedKind::Function;
-    }
-    return after.error();
-  }
-  if (look.peek(keyword("type"))) return AssociatedKind::TypeAlias;
-  if (vis == Vis::Inherited && !defaultness && peek_macro_path_start(look)) {
-    return AssociatedKind::MacroInvocation;
-  }
-  return look.error();
-}
-
-// The item of a trait: functions with or without a default body.
-Status parse_trait_item(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  auto vis = parse_visibility(in);
-  if (!vis) return std::move(vis).error();
-  bool defaultness = try_keyword(in, "default");
-  auto kind = classify_trait_item(in, *vis, defaultness);
-  if (!kind) return std::move(kind).error();
-  switch (*kind) {
-    case AssociatedKind::Function:
-      QUARVEX_TRY(parse_signature(in));
-      return parse_body_or_semicolon(in);
-    case AssociatedKind::Constant:
-      QUARVEX_TRY(parse_keyword(in, "const"));
-      return parse_constant_rest(in);
-    case AssociatedKind::TypeAlias:
-      return parse_type_alias(in, false, WhereAt::AfterEq);
-    case AssociatedKind::MacroInvocation:
-      return parse_macro_invocation(in, false);
-  }
-  return ok();
-}
-
-// An impl's item, from its visibility on.
-[[gnu::noinline]] Parsed<AssociatedKind> classify_impl_item(const Input& in) {
-  Input ahead = in.fork();
-  auto vis = parse_visibility(ahead);
-  if (!vis) return std::move(vis).error();
-  Lookahead look(ahead);
-  bool defaultness = false;
-  if (look.peek(keyword("default")) && !peek2(ahead, punct("!"))) {
-    QUARVEX_TRY(parse_keyword(ahead, "default"));
-    defaultness = true;
-    look = Lookahead(ahead);
-  }
-  if (look.peek(keyword("fn")) || peek_signature(ahead, false)) return AssociatedKind::Function;
-  if (look.peek(keyword("const"))) return AssociatedKind::Constant;
-  if (look.peek(keyword("type"))) return AssociatedKind::TypeAlias;
-  if (*vis == Vis::Inherited && !defaultness && peek_macro_path_start(look)) {
-    return AssociatedKind::MacroInvocation;
-  }
-  return look.error();
-}
-
-// The item of an impl: functions without a body are taken too, as rustc's parser takes them.
-Status parse_impl_item(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
-  auto kind = classify_impl_item(in);
-  if (!kind) return std::move(kind).error();
-  switch (*kind) {
-    case AssociatedKind::Function:
-      QUARVEX_TRY(parse_visibility(in));
-      (void)try_keyword(in, "default");
-      QUARVEX_TRY(parse_signature(in));
-      if (try_punct(in, ";")) return ok();
-      return parse_function_body(in);
-    case AssociatedKind::Constant:
-      QUARVEX_TRY(parse_visibility(in));
-      (void)try_keyword(in, "default");
-      QUARVEX_TRY(parse_keyword(in, "const"));
-      return parse_constant_rest(in);
-    case AssociatedKind::TypeAlias:
-      return parse_type_alias(in, true, WhereAt::AfterEq);
-    case AssociatedKind::MacroInvocation:
-      QUARVEX_TRY(parse_visibility(in));
-      return parse_macro_invocation(in, false);
-  }
-  return ok();
-}
+}  // namespace
 
 // ---- Macros
 
@@ -661,6 +295,8 @@ Status parse_macro_invocation(Input& in, bool allow_name) {
   if (group->delimiter != host::Delimiter::Brace) return status(parse_punct(in, ";"));
   return ok();
 }
+
+namespace {
 
 // `macro` IDENTIFIER ( `(` ... `)` )? `{` ... `}` (declarative macros 2.0; neither group is
 // read)
@@ -752,13 +388,6 @@ Status parse_item_after_attributes(Input& in) {
       return parse_macro_invocation(in, true);
   }
   return ok();
-}
-
-// StructFields in braces: `{` (StructField `,`)* StructField? `}`
-Status parse_named_fields(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  return parse_terminated(*content, parse_struct_field);
 }
 
 }  // namespace quarvex::syntax

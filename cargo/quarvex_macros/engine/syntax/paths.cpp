@@ -2,16 +2,17 @@
 // their generic arguments, and qualified paths `<T as Trait>::x`.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
 namespace {
 
-bool peek_path_start_keyword(const Input& in) {
-  return peek(in, keyword("super")) || peek(in, keyword("self")) || peek(in, keyword("Self")) ||
-         peek(in, keyword("crate"));
-}
+// The words that begin a segment besides identifiers.
+constexpr TokenSet kPathStartWords = words_set({"super", "self", "Self", "crate"});
+// The segments that are one of these words and take no generic arguments.
+constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try"});
 
 }  // namespace
 
@@ -20,12 +21,12 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
   PathShape path;
   path.leading_colon = try_punct(in, "::");
   bool trailing_colons = false;
-  while (peek(in, kIdent) || peek_path_start_keyword(in)) {
-    QUARVEX_TRY(parse_any_ident(in));
+  while (peek(in, kIdent) || peek_any(in.cursor(), kPathStartWords)) {
+    take_token(in);
     ++path.segments;
     trailing_colons = false;
     if (!peek(in, punct("::"))) break;
-    QUARVEX_TRY(parse_punct(in, "::"));
+    take_punct(in, "::");
     trailing_colons = true;
   }
   if (path.segments == 0) {
@@ -41,15 +42,14 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
 Status parse_path_segment(Input& in, PathShape& path, bool expr_style) {
   ++path.segments;
   path.last_args = Args::None;
-  if (peek(in, keyword("super")) || peek(in, keyword("self")) || peek(in, keyword("crate")) ||
-      peek(in, keyword("try"))) {
-    QUARVEX_TRY(parse_any_ident(in));
+  if (peek_any(in.cursor(), kBareSegmentWords)) {
+    take_token(in);
     return ok();
   }
   if (peek(in, keyword("Self"))) {
-    QUARVEX_TRY(parse_any_ident(in));
+    take_token(in);
   } else {
-    QUARVEX_TRY(parse_ident(in));
+    QUARVEX_TRY(take_ident(in));
   }
   if ((!expr_style && peek(in, punct("<")) && !peek(in, punct("<="))) ||
       (peek(in, punct("::")) && peek3(in, punct("<")))) {
@@ -62,7 +62,7 @@ Status parse_path_segment(Input& in, PathShape& path, bool expr_style) {
 
 Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
   while (peek(in, punct("::")) && !peek3(in, kParen)) {
-    QUARVEX_TRY(parse_punct(in, "::"));
+    take_punct(in, "::");
     QUARVEX_TRY(parse_path_segment(in, path, expr_style));
   }
   return ok();
@@ -80,20 +80,20 @@ Parsed<PathShape> parse_path(Input& in, bool expr_style) {
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   if (!peek(in, punct("<"))) return parse_path(in, expr_style);
-  QUARVEX_TRY(parse_punct(in, "<"));
+  take_punct(in, "<");
   QUARVEX_TRY(parse_type(in));
   if (peek(in, keyword("as"))) {
-    QUARVEX_TRY(parse_keyword(in, "as"));
+    take_token(in);
     QUARVEX_TRY(parse_path(in, false));
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
-  QUARVEX_TRY(parse_punct(in, "::"));
+  QUARVEX_TRY(expect_punct(in, ">"));
+  QUARVEX_TRY(expect_punct(in, "::"));
   PathShape path;
   path.qself = true;
   for (;;) {
     QUARVEX_TRY(parse_path_segment(in, path, expr_style));
     if (!peek(in, punct("::"))) break;
-    QUARVEX_TRY(parse_punct(in, "::"));
+    take_punct(in, "::");
   }
   return path;
 }
@@ -101,14 +101,14 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   (void)try_punct(in, "::");
-  QUARVEX_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(expect_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_generic_argument(in));
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(expect_punct(in, ","));
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(expect_punct(in, ">"));
   return ok();
 }
 
@@ -133,12 +133,12 @@ Status parse_generic_argument(Input& in) {
   }
   // Also the first `:` of a `::` that the type left, as in `a::()`.
   if (peek(in, punct(":"))) {
-    QUARVEX_TRY(parse_punct(in, ":"));
+    take_punct(in, ":");
     for (;;) {
       if (peek(in, punct(",")) || peek(in, punct(">"))) break;
       QUARVEX_TRY(parse_type_param_bound(in, false, true));
       if (!peek(in, punct("+"))) break;
-      QUARVEX_TRY(parse_punct(in, "+"));
+      QUARVEX_TRY(expect_punct(in, "+"));
     }
   }
   return ok();
