@@ -413,9 +413,14 @@ fn compile_parallel<'a>(
 /// As many compilers at once as Cargo allows (`NUM_JOBS`), but no more than there are cores
 /// for this process: more would only read the headers more often.
 fn compile_threads() -> usize {
-    let cores = thread::available_parallelism().map_or(1, |n| n.get());
-    let allowed = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(cores);
-    allowed.min(cores).max(1)
+    let cores = thread::available_parallelism().ok().map(|n| n.get());
+    let allowed = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok());
+    let threads = match (allowed, cores) {
+        (Some(allowed), Some(cores)) => allowed.min(cores),
+        (Some(count), None) | (None, Some(count)) => count,
+        (None, None) => 1,
+    };
+    threads.max(1)
 }
 
 /// The folder of the C++ compiler's static libstdc++.
