@@ -10,10 +10,9 @@ use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{self, Child, Command, ExitStatus, Output, Stdio};
 use std::thread;
+use std::time::Duration;
 
 const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
 const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src"];
@@ -74,16 +73,18 @@ fn main() {
         let (name, flags) = if root { ("root", &root_flags) } else { ("unit", &flags) };
         jobs.push(Job::new(unit, &format!("{}{}", name, index), flags, &objects_dir));
     }
-    // The C++20 check and the runtime's look-up run beside the compiles; when the check fails,
-    // its message is the one shown.
-    let (checked, compiled, libstdcxx) = thread::scope(|scope| {
-        let check = scope.spawn(|| check_compiler(&cxx, &out_dir));
-        let runtime = scope.spawn(|| runtime_library(&cxx));
-        let compiled = compile_all(&cxx, &jobs, &objects_dir, threads);
-        let checked = check.join().unwrap_or_else(|_| Err("the C++20 check panicked".into()));
-        let runtime = runtime.join().unwrap_or_else(|_| Err("the runtime look-up panicked".into()));
-        (checked, compiled, runtime)
-    });
+    // The C++20 check and the runtime's look-up run beside the compiles, as processes of their
+    // own; when the check fails, its message is the one shown.
+    let check = start_compiler_check(&cxx, &out_dir);
+    let runtime = Command::new(&cxx)
+        .arg("-print-file-name=libstdc++.a")
+        .stdin(Stdio::null())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::null())
+        .spawn();
+    let compiled = compile_all(&cxx, &jobs, &objects_dir, threads);
+    let checked = finish_compiler_check(&cxx, check);
+    let libstdcxx = runtime_library(&cxx, runtime.and_then(Child::wait_with_output));
     let (objects, libstdcxx) = match (checked, compiled, libstdcxx) {
         (Ok(()), Ok(objects), Ok(libstdcxx)) => (objects, libstdcxx),
         (Err(message), _, _) | (_, Err(message), _) | (_, _, Err(message)) => fail(&message),
@@ -145,29 +146,41 @@ fn check_docs_base_url(url: &str) -> Result<(), String> {
     Ok(())
 }
 
-/// Stops with a clear message unless `cxx` compiles C++20.
-fn check_compiler(cxx: &OsString, out_dir: &Path) -> Result<(), String> {
+/// Starts compiling a probe that only a C++20 compiler takes; `finish_compiler_check` reads the
+/// outcome.
+fn start_compiler_check(cxx: &OsString, out_dir: &Path) -> Result<Child, String> {
     let probe = out_dir.join("cxx20-probe.cpp");
     let text = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#include <span>\nint main() {}\n";
     fs::write(&probe, text).map_err(|error| format!("cannot write {}: {}", probe.display(), error))?;
-    let output = Command::new(cxx)
+    let child = Command::new(cxx)
         .args(["-std=c++20", "-fsyntax-only"])
         .arg(&probe)
         .stdin(Stdio::null())
-        .output();
-    match output {
-        Ok(output) if output.status.success() => Ok(()),
-        Ok(output) => Err(format!(
-            "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 \
-             or later, clang++ 12 or later):\n{}",
-            cxx,
-            String::from_utf8_lossy(&output.stderr)
-        )),
-        Err(error) => Err(format!(
+        .stdout(Stdio::null())
+        .stderr(Stdio::piped())
+        .spawn();
+    child.map_err(|error| {
+        format!(
             "no C++ compiler: cannot run {:?} ({}); install one or set CXX to a C++20 compiler",
             cxx, error
-        )),
+        )
+    })
+}
+
+/// Stops with a clear message unless `cxx` compiled the probe.
+fn finish_compiler_check(cxx: &OsString, check: Result<Child, String>) -> Result<(), String> {
+    let output = check?
+        .wait_with_output()
+        .map_err(|error| format!("the C++20 check of {:?} failed: {}", cxx, error))?;
+    if output.status.success() {
+        return Ok(());
     }
+    Err(format!(
+        "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 or \
+         later, clang++ 12 or later):\n{}",
+        cxx,
+        String::from_utf8_lossy(&output.stderr)
+    ))
 }
 
 /// The engine's `.cpp` files, in a stable order.
@@ -201,6 +214,7 @@ struct Job {
     object: PathBuf,
     depfile: PathBuf,
     stamp: PathBuf,
+    log: PathBuf,
     flags: Vec<OsString>,
 }
 
@@ -229,6 +243,7 @@ impl Job {
             object: dir.join(with_suffix(&name, ".o")),
             depfile: dir.join(with_suffix(&name, ".d")),
             stamp: dir.join(with_suffix(&name, ".flags")),
+            log: dir.join(with_suffix(&name, ".log")),
             flags: flags.to_vec(),
         }
     }
@@ -267,12 +282,41 @@ impl Job {
         })
     }
 
-    fn compile(&self, cxx: &OsString) -> Result<(), String> {
-        let _ = fs::remove_file(&self.stamp);
+    fn command(&self, cxx: &OsString) -> Command {
         let mut command = Command::new(cxx);
         command.args(&self.flags).arg("-MMD").arg("-MF").arg(&self.depfile);
         command.arg("-c").arg(&self.input).arg("-o").arg(&self.object);
-        output_of(&mut command, "compiling the engine", "CXX")?;
+        command
+    }
+
+    /// Starts the compile. Its messages go to the job's log: a pipe could fill up while the
+    /// other compiles are waited for.
+    fn start(&self, cxx: &OsString) -> Result<Child, String> {
+        let _ = fs::remove_file(&self.stamp);
+        let cannot_write = |error| format!("cannot write {}: {}", self.log.display(), error);
+        let log = fs::File::create(&self.log).map_err(cannot_write)?;
+        let log_too = log.try_clone().map_err(cannot_write)?;
+        let mut command = self.command(cxx);
+        command.stdin(Stdio::null()).stdout(log).stderr(log_too);
+        command.spawn().map_err(|error| {
+            format!(
+                "compiling the engine: cannot run {:?} ({}); set CXX to the program to use",
+                cxx, error
+            )
+        })
+    }
+
+    /// The outcome of a compile that `start` began, once it exited with `status`.
+    fn finish(&self, cxx: &OsString, status: ExitStatus) -> Result<(), String> {
+        if !status.success() {
+            let messages = fs::read_to_string(&self.log).unwrap_or_default();
+            return Err(format!(
+                "compiling the engine failed ({}): {:?}\n{}",
+                status,
+                self.command(cxx),
+                messages
+            ));
+        }
         fs::write(&self.stamp, self.flags_text(cxx))
             .map_err(|error| format!("cannot write {}: {}", self.stamp.display(), error))
     }
@@ -376,8 +420,8 @@ fn compile_all(
     Ok(objects)
 }
 
-/// Compiles the jobs on `threads` threads, the largest first (they set the wall time); gives
-/// the failed ones with their messages.
+/// Compiles the jobs, `threads` at once, the largest first (they set the wall time); gives the
+/// failed ones with their messages.
 fn compile_parallel<'a>(
     cxx: &OsString,
     jobs: &[&'a Job],
@@ -386,28 +430,46 @@ fn compile_parallel<'a>(
     let size = |job: &Job| job.sources.iter().map(|s| fs::metadata(s).map_or(0, |m| m.len())).sum::<u64>();
     let mut pending: Vec<&Job> = jobs.to_vec();
     pending.sort_by_key(|job| std::cmp::Reverse(size(job)));
-    if pending.is_empty() {
-        return Vec::new();
-    }
-    let threads = threads.clamp(1, pending.len());
-    let next = AtomicUsize::new(0);
-    let failed: Mutex<Vec<(&Job, String)>> = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let index = next.fetch_add(1, Ordering::Relaxed);
-                if index >= pending.len() {
-                    break;
-                }
-                if let Err(message) = pending[index].compile(cxx) {
-                    if let Ok(mut list) = failed.lock() {
-                        list.push((pending[index], message));
-                    }
-                }
-            });
+    let mut pending = pending.into_iter();
+    let mut running: Vec<(&Job, Child)> = Vec::new();
+    let mut failed = Vec::new();
+    loop {
+        while running.len() < threads.max(1) {
+            let job = match pending.next() {
+                Some(job) => job,
+                None => break,
+            };
+            match job.start(cxx) {
+                Ok(child) => running.push((job, child)),
+                Err(message) => failed.push((job, message)),
+            }
         }
-    });
-    failed.into_inner().unwrap_or_default()
+        if running.is_empty() {
+            return failed;
+        }
+        // Each compile that has ended makes room for the next; between looks, a short sleep.
+        let before = running.len();
+        let mut index = 0;
+        while index < running.len() {
+            let outcome = match running[index].1.try_wait() {
+                Ok(None) => {
+                    index += 1;
+                    continue;
+                }
+                Ok(Some(status)) => running[index].0.finish(cxx, status),
+                Err(error) => {
+                    Err(format!("compiling the engine: cannot wait for {:?} ({})", cxx, error))
+                }
+            };
+            let (job, _) = running.swap_remove(index);
+            if let Err(message) = outcome {
+                failed.push((job, message));
+            }
+        }
+        if running.len() == before {
+            thread::sleep(Duration::from_millis(2));
+        }
+    }
 }
 
 /// As many compilers at once as Cargo allows (`NUM_JOBS`), but no more than there are cores
@@ -423,10 +485,8 @@ fn compile_threads() -> usize {
     threads.max(1)
 }
 
-/// The folder of the C++ compiler's static libstdc++.
-fn runtime_library(cxx: &OsString) -> Result<PathBuf, String> {
-    let mut command = Command::new(cxx);
-    let output = command.arg("-print-file-name=libstdc++.a").stdin(Stdio::null()).output();
+/// The folder of the C++ compiler's static libstdc++, from `-print-file-name`'s output.
+fn runtime_library(cxx: &OsString, output: std::io::Result<Output>) -> Result<PathBuf, String> {
     if let Ok(output) = output {
         let path = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
         if output.status.success() && path.is_absolute() && path.is_file() {
