@@ -1,6 +1,7 @@
 // The item rules that the item files call across one another: items and their shared pieces
-// (items.cpp), structs, enums and unions (item_structs.cpp), and traits, implementations and
-// foreign blocks with the items they hold (associated_items.cpp).
+// (items.cpp), modules, `extern crate` and `use` (item_modules.cpp), structs, enums and unions
+// (item_structs.cpp), and traits, implementations and foreign blocks with the items they hold
+// (associated_items.cpp).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,11 @@ Status parse_constant_rest(Input& in);
 
 // MacroInvocationSemi, with the name that `macro_rules!` gives when `allow_name`.
 Status parse_macro_invocation(Input& in, bool allow_name);
+
+// ---- item_modules.cpp
+Status parse_module(Input& in);
+Status parse_extern_crate(Input& in);
+Status parse_use_declaration(Input& in);
 
 // ---- item_structs.cpp
 Status parse_struct(Input& in);

@@ -10,16 +10,16 @@ use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::process::{self, Child, Command, ExitStatus, Output, Stdio};
 use std::thread;
+use std::time::Duration;
 
 const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
 const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src"];
 const LIBRARY: &str = "quarvex_engine";
-/// Compile units of the engine outside its library root.
-const UNITS: usize = 6;
+/// What reading the headers costs one compile, in bytes of the engine's own source that take as
+/// long to compile: every compile pays it once, however many files its unit holds.
+const HEADER_COST: u64 = 10_000;
 
 fn main() {
     let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
@@ -65,28 +65,29 @@ fn main() {
     // only that folder. It was checked above: no quote or backslash can end the string early.
     let mut root_flags = flags.clone();
     root_flags.push(format!("-DQUARVEX_DOCS_BASE_URL=\"{}\"", docs_base_url).into());
-    // A few units of several files each: the headers, which cost a file as much as its own
-    // code, are read once per unit, which halves the CPU time, and the units still keep
-    // several cores busy.
-    let (root, rest): (Vec<PathBuf>, Vec<PathBuf>) = sources
-        .into_iter()
-        .partition(|source| source.parent().and_then(Path::file_name) == Some("src".as_ref()));
+    // One unit per core: the large files alone, the small ones together, so that a unit
+    // reads the headers (which cost a small file more than its own code) once for several.
+    let threads = compile_threads();
     let mut jobs = Vec::new();
-    for (index, unit) in units(rest, UNITS).into_iter().enumerate() {
-        jobs.push(Job::new(unit, &format!("unit{}", index), &flags, &objects_dir));
+    for (index, (root, unit)) in units(sources, threads).into_iter().enumerate() {
+        let (name, flags) = if root { ("root", &root_flags) } else { ("unit", &flags) };
+        jobs.push(Job::new(unit, &format!("{}{}", name, index), flags, &objects_dir));
     }
-    if !root.is_empty() {
-        jobs.push(Job::new(root, "root", &root_flags, &objects_dir));
-    }
-    // The C++20 check runs beside the compiles; when it fails, its message is the one shown.
-    let (checked, compiled) = thread::scope(|scope| {
-        let check = scope.spawn(|| check_compiler(&cxx, &out_dir));
-        let compiled = compile_all(&cxx, &jobs, &objects_dir);
-        (check.join().unwrap_or_else(|_| Err("the C++20 check panicked".into())), compiled)
-    });
-    let objects = match (checked, compiled) {
-        (Ok(()), Ok(objects)) => objects,
-        (Err(message), _) | (_, Err(message)) => fail(&message),
+    // The C++20 check and the runtime's look-up run beside the compiles, as processes of their
+    // own; when the check fails, its message is the one shown.
+    let check = start_compiler_check(&cxx, &out_dir);
+    let runtime = Command::new(&cxx)
+        .arg("-print-file-name=libstdc++.a")
+        .stdin(Stdio::null())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::null())
+        .spawn();
+    let compiled = compile_all(&cxx, &jobs, &objects_dir, threads);
+    let checked = finish_compiler_check(&cxx, check);
+    let libstdcxx = runtime_library(&cxx, runtime.and_then(Child::wait_with_output));
+    let (objects, libstdcxx) = match (checked, compiled, libstdcxx) {
+        (Ok(()), Ok(objects), Ok(libstdcxx)) => (objects, libstdcxx),
+        (Err(message), _, _) | (_, Err(message), _) | (_, _, Err(message)) => fail(&message),
     };
 
     let archive = out_dir.join(format!("lib{}.a", LIBRARY));
@@ -100,7 +101,6 @@ fn main() {
     println!("cargo:rustc-link-lib=static={}", LIBRARY);
     // The engine's C++ runtime goes in statically: the compiler, or a loader with
     // RTLD_DEEPBIND, then sees no C++ symbols of this library (rustc exports only the macro).
-    let libstdcxx = runtime_library(&cxx);
     println!("cargo:rustc-link-search=native={}", libstdcxx.display());
     println!("cargo:rustc-link-lib=static=stdc++");
 }
@@ -146,29 +146,41 @@ fn check_docs_base_url(url: &str) -> Result<(), String> {
     Ok(())
 }
 
-/// Stops with a clear message unless `cxx` compiles C++20.
-fn check_compiler(cxx: &OsString, out_dir: &Path) -> Result<(), String> {
+/// Starts compiling a probe that only a C++20 compiler takes; `finish_compiler_check` reads the
+/// outcome.
+fn start_compiler_check(cxx: &OsString, out_dir: &Path) -> Result<Child, String> {
     let probe = out_dir.join("cxx20-probe.cpp");
     let text = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#include <span>\nint main() {}\n";
     fs::write(&probe, text).map_err(|error| format!("cannot write {}: {}", probe.display(), error))?;
-    let output = Command::new(cxx)
+    let child = Command::new(cxx)
         .args(["-std=c++20", "-fsyntax-only"])
         .arg(&probe)
         .stdin(Stdio::null())
-        .output();
-    match output {
-        Ok(output) if output.status.success() => Ok(()),
-        Ok(output) => Err(format!(
-            "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 \
-             or later, clang++ 12 or later):\n{}",
-            cxx,
-            String::from_utf8_lossy(&output.stderr)
-        )),
-        Err(error) => Err(format!(
+        .stdout(Stdio::null())
+        .stderr(Stdio::piped())
+        .spawn();
+    child.map_err(|error| {
+        format!(
             "no C++ compiler: cannot run {:?} ({}); install one or set CXX to a C++20 compiler",
             cxx, error
-        )),
+        )
+    })
+}
+
+/// Stops with a clear message unless `cxx` compiled the probe.
+fn finish_compiler_check(cxx: &OsString, check: Result<Child, String>) -> Result<(), String> {
+    let output = check?
+        .wait_with_output()
+        .map_err(|error| format!("the C++20 check of {:?} failed: {}", cxx, error))?;
+    if output.status.success() {
+        return Ok(());
     }
+    Err(format!(
+        "the C++ compiler {:?} does not compile C++20; set CXX to a C++20 compiler (g++ 10 or \
+         later, clang++ 12 or later):\n{}",
+        cxx,
+        String::from_utf8_lossy(&output.stderr)
+    ))
 }
 
 /// The engine's `.cpp` files, in a stable order.
@@ -202,6 +214,7 @@ struct Job {
     object: PathBuf,
     depfile: PathBuf,
     stamp: PathBuf,
+    log: PathBuf,
     flags: Vec<OsString>,
 }
 
@@ -230,6 +243,7 @@ impl Job {
             object: dir.join(with_suffix(&name, ".o")),
             depfile: dir.join(with_suffix(&name, ".d")),
             stamp: dir.join(with_suffix(&name, ".flags")),
+            log: dir.join(with_suffix(&name, ".log")),
             flags: flags.to_vec(),
         }
     }
@@ -268,12 +282,41 @@ impl Job {
         })
     }
 
-    fn compile(&self, cxx: &OsString) -> Result<(), String> {
-        let _ = fs::remove_file(&self.stamp);
+    fn command(&self, cxx: &OsString) -> Command {
         let mut command = Command::new(cxx);
         command.args(&self.flags).arg("-MMD").arg("-MF").arg(&self.depfile);
         command.arg("-c").arg(&self.input).arg("-o").arg(&self.object);
-        output_of(&mut command, "compiling the engine", "CXX")?;
+        command
+    }
+
+    /// Starts the compile. Its messages go to the job's log: a pipe could fill up while the
+    /// other compiles are waited for.
+    fn start(&self, cxx: &OsString) -> Result<Child, String> {
+        let _ = fs::remove_file(&self.stamp);
+        let cannot_write = |error| format!("cannot write {}: {}", self.log.display(), error);
+        let log = fs::File::create(&self.log).map_err(cannot_write)?;
+        let log_too = log.try_clone().map_err(cannot_write)?;
+        let mut command = self.command(cxx);
+        command.stdin(Stdio::null()).stdout(log).stderr(log_too);
+        command.spawn().map_err(|error| {
+            format!(
+                "compiling the engine: cannot run {:?} ({}); set CXX to the program to use",
+                cxx, error
+            )
+        })
+    }
+
+    /// The outcome of a compile that `start` began, once it exited with `status`.
+    fn finish(&self, cxx: &OsString, status: ExitStatus) -> Result<(), String> {
+        if !status.success() {
+            let messages = fs::read_to_string(&self.log).unwrap_or_default();
+            return Err(format!(
+                "compiling the engine failed ({}): {:?}\n{}",
+                status,
+                self.command(cxx),
+                messages
+            ));
+        }
         fs::write(&self.stamp, self.flags_text(cxx))
             .map_err(|error| format!("cannot write {}: {}", self.stamp.display(), error))
     }
@@ -291,20 +334,46 @@ impl Job {
     }
 }
 
-/// The sources in `count` units of about equal size, the largest files placed first; the same
-/// files give the same units.
-fn units(mut sources: Vec<PathBuf>, count: usize) -> Vec<Vec<PathBuf>> {
-    let size = |path: &PathBuf| fs::metadata(path).map_or(0, |m| m.len());
-    sources.sort_by(|a, b| size(b).cmp(&size(a)).then_with(|| a.cmp(b)));
-    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count.min(sources.len())];
-    for source in sources {
-        let smallest = units.iter_mut().min_by_key(|unit| unit.0);
-        if let Some(unit) = smallest {
-            unit.0 += size(&source);
-            unit.1.push(source);
+/// The sources in units for `threads` compilers at once, each unit marked whether it holds the
+/// library root (compiled with flags of its own, so never with other files): of the plans for
+/// 1 to `threads` units, the one whose slowest unit is fastest, and of those the one with the
+/// fewest units, which reads the headers least often. The same files and threads give the
+/// same units.
+fn units(sources: Vec<PathBuf>, threads: usize) -> Vec<(bool, Vec<PathBuf>)> {
+    let is_root = |path: &PathBuf| path.parent().and_then(Path::file_name) == Some("src".as_ref());
+    let mut files: Vec<(u64, bool, PathBuf)> = sources
+        .into_iter()
+        .map(|path| (fs::metadata(&path).map_or(0, |m| m.len()), is_root(&path), path))
+        .collect();
+    files.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.2.cmp(&b.2)));
+    let slowest = |plan: &Vec<(u64, bool, Vec<PathBuf>)>| plan.iter().map(|unit| unit.0).max();
+    let mut best = plan_units(&files, 1);
+    for count in 2..=threads.max(1) {
+        let plan = plan_units(&files, count);
+        if slowest(&plan) < slowest(&best) {
+            best = plan;
         }
     }
-    units.into_iter().map(|(_, unit)| unit).filter(|unit| !unit.is_empty()).collect()
+    best.into_iter().map(|(_, root, unit)| (root, unit)).collect()
+}
+
+/// `count` units (and one for the library root when they are all taken): the files, largest
+/// first, each into a unit of its own while there are fewer, then into the unit that finishes
+/// first. A unit costs its headers once and its files' bytes.
+fn plan_units(files: &[(u64, bool, PathBuf)], count: usize) -> Vec<(u64, bool, Vec<PathBuf>)> {
+    let mut units: Vec<(u64, bool, Vec<PathBuf>)> = Vec::new();
+    for (size, root, source) in files {
+        let full = units.len() >= count;
+        let joined = units.iter_mut().filter(|unit| unit.1 == *root).min_by_key(|unit| unit.0);
+        match joined {
+            Some(unit) if full => {
+                unit.0 += size;
+                unit.2.push(source.clone());
+            }
+            _ => units.push((HEADER_COST + size, *root, vec![source.clone()])),
+        }
+    }
+    units
 }
 
 fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
@@ -316,9 +385,14 @@ fn with_suffix(name: &std::ffi::OsStr, suffix: &str) -> OsString {
 /// Compiles the jobs whose objects are out of date and gives every job's objects. A unit
 /// whose files do not compile together (two files with equal names of their own) is compiled
 /// file by file instead, with a warning.
-fn compile_all(cxx: &OsString, jobs: &[Job], dir: &Path) -> Result<Vec<PathBuf>, String> {
+fn compile_all(
+    cxx: &OsString,
+    jobs: &[Job],
+    dir: &Path,
+    threads: usize,
+) -> Result<Vec<PathBuf>, String> {
     let pending: Vec<&Job> = jobs.iter().filter(|job| !job.is_up_to_date(cxx)).collect();
-    let failed = compile_parallel(cxx, &pending);
+    let failed = compile_parallel(cxx, &pending, threads);
     let mut objects = Vec::new();
     for job in jobs {
         let failure = failed.iter().find(|(at, _)| std::ptr::eq(*at, job));
@@ -328,7 +402,8 @@ fn compile_all(cxx: &OsString, jobs: &[Job], dir: &Path) -> Result<Vec<PathBuf>,
             Some((_, message)) => {
                 let single = job.split(dir);
                 let retry: Vec<&Job> = single.iter().collect();
-                if let Some((_, message)) = compile_parallel(cxx, &retry).into_iter().next() {
+                let failed = compile_parallel(cxx, &retry, threads);
+                if let Some((_, message)) = failed.into_iter().next() {
                     return Err(message);
                 }
                 let first = message.lines().find(|line| line.contains("error")).unwrap_or("");
@@ -345,53 +420,82 @@ fn compile_all(cxx: &OsString, jobs: &[Job], dir: &Path) -> Result<Vec<PathBuf>,
     Ok(objects)
 }
 
-/// Compiles the jobs on as many threads as Cargo allows, the largest first (they set the wall
-/// time); gives the failed ones with their messages.
-fn compile_parallel<'a>(cxx: &OsString, jobs: &[&'a Job]) -> Vec<(&'a Job, String)> {
+/// Compiles the jobs, `threads` at once, the largest first (they set the wall time); gives the
+/// failed ones with their messages.
+fn compile_parallel<'a>(
+    cxx: &OsString,
+    jobs: &[&'a Job],
+    threads: usize,
+) -> Vec<(&'a Job, String)> {
     let size = |job: &Job| job.sources.iter().map(|s| fs::metadata(s).map_or(0, |m| m.len())).sum::<u64>();
     let mut pending: Vec<&Job> = jobs.to_vec();
     pending.sort_by_key(|job| std::cmp::Reverse(size(job)));
-    if pending.is_empty() {
-        return Vec::new();
-    }
-    let threads = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .clamp(1, pending.len());
-    let next = AtomicUsize::new(0);
-    let failed: Mutex<Vec<(&Job, String)>> = Mutex::new(Vec::new());
-    thread::scope(|scope| {
-        for _ in 0..threads {
-            scope.spawn(|| loop {
-                let index = next.fetch_add(1, Ordering::Relaxed);
-                if index >= pending.len() {
-                    break;
-                }
-                if let Err(message) = pending[index].compile(cxx) {
-                    if let Ok(mut list) = failed.lock() {
-                        list.push((pending[index], message));
-                    }
-                }
-            });
+    let mut pending = pending.into_iter();
+    let mut running: Vec<(&Job, Child)> = Vec::new();
+    let mut failed = Vec::new();
+    loop {
+        while running.len() < threads.max(1) {
+            let job = match pending.next() {
+                Some(job) => job,
+                None => break,
+            };
+            match job.start(cxx) {
+                Ok(child) => running.push((job, child)),
+                Err(message) => failed.push((job, message)),
+            }
         }
-    });
-    failed.into_inner().unwrap_or_default()
+        if running.is_empty() {
+            return failed;
+        }
+        // Each compile that has ended makes room for the next; between looks, a short sleep.
+        let before = running.len();
+        let mut index = 0;
+        while index < running.len() {
+            let outcome = match running[index].1.try_wait() {
+                Ok(None) => {
+                    index += 1;
+                    continue;
+                }
+                Ok(Some(status)) => running[index].0.finish(cxx, status),
+                Err(error) => {
+                    Err(format!("compiling the engine: cannot wait for {:?} ({})", cxx, error))
+                }
+            };
+            let (job, _) = running.swap_remove(index);
+            if let Err(message) = outcome {
+                failed.push((job, message));
+            }
+        }
+        if running.len() == before {
+            thread::sleep(Duration::from_millis(2));
+        }
+    }
 }
 
-/// The folder of the C++ compiler's static libstdc++.
-fn runtime_library(cxx: &OsString) -> PathBuf {
-    let output = Command::new(cxx).arg("-print-file-name=libstdc++.a").output();
+/// As many compilers at once as Cargo allows (`NUM_JOBS`), but no more than there are cores
+/// for this process: more would only read the headers more often.
+fn compile_threads() -> usize {
+    let cores = thread::available_parallelism().ok().map(|n| n.get());
+    let allowed = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok());
+    let threads = match (allowed, cores) {
+        (Some(allowed), Some(cores)) => allowed.min(cores),
+        (Some(count), None) | (None, Some(count)) => count,
+        (None, None) => 1,
+    };
+    threads.max(1)
+}
+
+/// The folder of the C++ compiler's static libstdc++, from `-print-file-name`'s output.
+fn runtime_library(cxx: &OsString, output: std::io::Result<Output>) -> Result<PathBuf, String> {
     if let Ok(output) = output {
         let path = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
         if output.status.success() && path.is_absolute() && path.is_file() {
             if let Some(dir) = path.parent() {
-                return dir.to_path_buf();
+                return Ok(dir.to_path_buf());
             }
         }
     }
-    fail(&format!(
+    Err(format!(
         "{:?} has no static libstdc++ (libstdc++.a); install it (Debian: libstdc++-12-dev) or \
          set CXX to a g++ that has one",
         cxx

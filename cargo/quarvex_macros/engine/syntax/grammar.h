@@ -96,9 +96,13 @@ Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
 // The return type's shape when there is one.
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
-Status try_abi(Input& in);
 // `builtin # name(..)`, as a type and as an expression.
 Status parse_builtin_syntax(Input& in);
+
+// ---- function_types.cpp
+// BareFunctionType, from its ForLifetimes on.
+Status parse_bare_fn(Input& in);
+Status try_abi(Input& in);
 
 // ---- patterns.cpp
 struct PatShape {

@@ -4,8 +4,8 @@
 // is one bit test.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -49,7 +49,14 @@ inline constexpr std::array<std::string_view, 59> kWords = {
     "try",    "type",  "typeof",   "union",    "unsafe",   "unsized", "use",         "virtual",
     "where",  "while", "yield",
 };
-static_assert(std::is_sorted(kWords.begin(), kWords.end()));
+// A loop rather than std::is_sorted: <algorithm> would cost every grammar file its parse.
+constexpr bool words_sorted() {
+  for (std::size_t i = 1; i < kWords.size(); ++i) {
+    if (kWords[i] < kWords[i - 1]) return false;
+  }
+  return true;
+}
+static_assert(words_sorted());
 static_assert(code::kFirstWord + kWords.size() <= 128, "codes fit a 128-bit set");
 
 constexpr TokenCode word_code(std::string_view word) {
