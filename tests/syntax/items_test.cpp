@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, NestedItems, ::testing::ValuesIn(testing_supp
 // error instead of overflowing.
 TEST(NestedItemsOnASmallStack, DeepNestingIsAnErrorNotACrash) {
   using testing::repeat;
-  const int depth = 1500;
+  const int depth = 10000;
   const std::string bodies[] = {
       repeat("mod m { ", depth) + repeat("}", depth),
       repeat("impl S { fn f() { ", depth) + repeat("} }", depth),
