@@ -17,9 +17,34 @@ use std::time::Duration;
 const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
 const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src"];
 const LIBRARY: &str = "quarvex_engine";
-/// What reading the headers costs one compile, in bytes of the engine's own source that take as
-/// long to compile: every compile pays it once, however many files its unit holds.
-const HEADER_COST: u64 = 10_000;
+/// What reading the headers costs one compile, in milliseconds of g++ 12 at -O1: every compile
+/// pays it once, however many files its unit holds.
+const HEADER_COST: u64 = 1_000;
+/// What each of the engine's larger files costs to compile beyond the headers (milliseconds of
+/// g++ 12 at -O1, measured), to balance the units: a file's bytes say little about the templates
+/// it instantiates. Only the build's speed depends on these; a file not listed counts 0.1 ms
+/// per byte.
+const COMPILE_COST: &[(&str, u64)] = &[
+    ("host/glue_backend.cpp", 1_100),
+    ("host/literal_text.cpp", 650),
+    ("host/token_model.cpp", 650),
+    ("src/corresponds.cpp", 650),
+    ("syntax/associated_items.cpp", 1_100),
+    ("syntax/expression_atoms.cpp", 1_050),
+    ("syntax/expression_blocks.cpp", 650),
+    ("syntax/expression_postfix.cpp", 400),
+    ("syntax/expressions.cpp", 1_200),
+    ("syntax/function_types.cpp", 450),
+    ("syntax/generics.cpp", 1_000),
+    ("syntax/item_fn.cpp", 1_050),
+    ("syntax/item_structs.cpp", 400),
+    ("syntax/items.cpp", 1_100),
+    ("syntax/paths.cpp", 950),
+    ("syntax/patterns.cpp", 1_600),
+    ("syntax/statements.cpp", 1_000),
+    ("syntax/token_buffer.cpp", 700),
+    ("syntax/types.cpp", 1_000),
+];
 
 fn main() {
     let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
@@ -343,7 +368,7 @@ fn units(sources: Vec<PathBuf>, threads: usize) -> Vec<(bool, Vec<PathBuf>)> {
     let is_root = |path: &PathBuf| path.parent().and_then(Path::file_name) == Some("src".as_ref());
     let mut files: Vec<(u64, bool, PathBuf)> = sources
         .into_iter()
-        .map(|path| (fs::metadata(&path).map_or(0, |m| m.len()), is_root(&path), path))
+        .map(|path| (compile_cost(&path), is_root(&path), path))
         .collect();
     files.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.2.cmp(&b.2)));
     let slowest = |plan: &Vec<(u64, bool, Vec<PathBuf>)>| plan.iter().map(|unit| unit.0).max();
@@ -357,20 +382,32 @@ fn units(sources: Vec<PathBuf>, threads: usize) -> Vec<(bool, Vec<PathBuf>)> {
     best.into_iter().map(|(_, root, unit)| (root, unit)).collect()
 }
 
+/// The estimated compile time of one source file beyond the headers, in milliseconds.
+fn compile_cost(path: &Path) -> u64 {
+    let folder = path.parent().and_then(Path::file_name).unwrap_or_default();
+    let name = Path::new(folder).join(path.file_name().unwrap_or_default());
+    for (listed, cost) in COMPILE_COST {
+        if name == Path::new(listed) {
+            return *cost;
+        }
+    }
+    fs::metadata(path).map_or(0, |m| m.len() / 10)
+}
+
 /// `count` units (and one for the library root when they are all taken): the files, largest
 /// first, each into a unit of its own while there are fewer, then into the unit that finishes
-/// first. A unit costs its headers once and its files' bytes.
+/// first. A unit costs its headers once and its files their own cost.
 fn plan_units(files: &[(u64, bool, PathBuf)], count: usize) -> Vec<(u64, bool, Vec<PathBuf>)> {
     let mut units: Vec<(u64, bool, Vec<PathBuf>)> = Vec::new();
-    for (size, root, source) in files {
+    for (cost, root, source) in files {
         let full = units.len() >= count;
         let joined = units.iter_mut().filter(|unit| unit.1 == *root).min_by_key(|unit| unit.0);
         match joined {
             Some(unit) if full => {
-                unit.0 += size;
+                unit.0 += cost;
                 unit.2.push(source.clone());
             }
-            _ => units.push((HEADER_COST + size, *root, vec![source.clone()])),
+            _ => units.push((HEADER_COST + cost, *root, vec![source.clone()])),
         }
     }
     units
@@ -427,9 +464,9 @@ fn compile_parallel<'a>(
     jobs: &[&'a Job],
     threads: usize,
 ) -> Vec<(&'a Job, String)> {
-    let size = |job: &Job| job.sources.iter().map(|s| fs::metadata(s).map_or(0, |m| m.len())).sum::<u64>();
+    let cost = |job: &Job| job.sources.iter().map(|s| compile_cost(s)).sum::<u64>();
     let mut pending: Vec<&Job> = jobs.to_vec();
-    pending.sort_by_key(|job| std::cmp::Reverse(size(job)));
+    pending.sort_by_key(|job| std::cmp::Reverse(cost(job)));
     let mut pending = pending.into_iter();
     let mut running: Vec<(&Job, Child)> = Vec::new();
     let mut failed = Vec::new();
