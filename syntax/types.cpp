@@ -234,6 +234,15 @@ Parsed<TypeShape> parse_type_without_plus(Input& in) {
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (in.cursor().group(host::Delimiter::None)) return parse_type_group(in, allow_group_generic);
+  // The commonest starts, a path's name and a reference, go straight to their rule: no other
+  // alternative begins with them, and the list of alternatives is only needed when none fits.
+  if (peek(in, kIdent) && !(peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#")))) {
+    return parse_path_like_type(in, false, allow_plus);
+  }
+  if (peek(in, punct("&"))) {
+    QUARVEX_TRY(parse_reference(in));
+    return other();
+  }
 
   bool has_lifetimes = false;
   Lookahead look(in);

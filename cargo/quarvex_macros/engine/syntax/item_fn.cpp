@@ -31,13 +31,16 @@ struct Param {
 // FunctionParam : OuterAttribute* ( FunctionParamPattern | `...` | Type ), or a receiver.
 Parsed<Param> parse_param(Input& in) {
   // SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); once its start reads, the rest
-  // (a typed self's `:` Type) must follow.
-  Input ahead = in.fork();
-  bool reference = peek(in, punct("&"));
-  if (auto self = parse_receiver_begin(ahead)) {
-    in.advance_to(ahead);
-    if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
-    return Param{Param::Kind::Receiver, *self};
+  // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
+  // parameters skip the attempt.
+  const bool reference = peek(in, punct("&"));
+  if (reference || peek(in, keyword("mut")) || peek(in, keyword("self"))) {
+    Input ahead = in.fork();
+    if (auto self = parse_receiver_begin(ahead)) {
+      in.advance_to(ahead);
+      if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
+      return Param{Param::Kind::Receiver, *self};
+    }
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.
   if (peek(in, kIdent) && peek2(in, punct("<"))) {
