@@ -16,23 +16,6 @@ bool has_hash_count(LitKind kind) {
   return kind == LitKind::StrRaw || kind == LitKind::ByteStrRaw || kind == LitKind::CStrRaw;
 }
 
-// The characters a punctuation tree may hold, as one bit each.
-struct PunctChars {
-  std::uint64_t bits[4] = {};
-  constexpr PunctChars() {
-    for (char c : std::string_view("!#$%&'*+,-./:;<=>?@^|~")) {
-      const auto u = static_cast<unsigned char>(c);
-      bits[u >> 6] |= std::uint64_t{1} << (u & 63);
-    }
-  }
-};
-constexpr PunctChars kPunctChars;
-
-bool is_punct_char(char ch) {
-  const auto u = static_cast<unsigned char>(ch);
-  return ((kPunctChars.bits[u >> 6] >> (u & 63)) & 1) != 0;
-}
-
 // The trees of a reply kept in a vector, for into_trees.
 class TreeCollector final : public TreeSink {
  public:

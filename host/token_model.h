@@ -121,6 +121,9 @@ class Group {
   DelimSpan spans_;
 };
 
+// Whether `ch` is one of the characters a Punct may hold.
+bool is_punct_char(char ch);
+
 class Punct {
  public:
   // Only ! # $ % & ' * + , - . / : ; < = > ? @ ^ | ~ are punctuation; anything else panics.
