@@ -15,7 +15,7 @@ using Kind = ExprShape::Kind;
 Status try_label(Input& in) {
   if (!peek(in, kLifetime)) return ok();
   QUARVEX_TRY(parse_lifetime(in));
-  QUARVEX_TRY(expect_punct(in, ":"));
+  QUARVEX_TRY(parse_punct(in, ":"));
   return ok();
 }
 
@@ -25,11 +25,11 @@ Status try_label(Input& in) {
 Status parse_if(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
   for (;;) {
-    QUARVEX_TRY(expect_keyword(in, "if"));
+    QUARVEX_TRY(parse_keyword(in, "if"));
     QUARVEX_TRY(parse_expr_no_struct(in));
     QUARVEX_TRY(parse_block(in, false));
     if (!peek(in, keyword("else"))) break;
-    QUARVEX_TRY(expect_keyword(in, "else"));
+    QUARVEX_TRY(parse_keyword(in, "else"));
     if (peek(in, keyword("if"))) continue;
     if (peek(in, kBrace)) {
       QUARVEX_TRY(parse_block(in, false));
@@ -47,7 +47,7 @@ Status parse_if(Input& in) {
 Status parse_while(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(expect_keyword(in, "while"));
+  QUARVEX_TRY(parse_keyword(in, "while"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_block(in, true);
 }
@@ -56,9 +56,9 @@ Status parse_while(Input& in) {
 Status parse_for(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(expect_keyword(in, "for"));
+  QUARVEX_TRY(parse_keyword(in, "for"));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_TRY(expect_keyword(in, "in"));
+  QUARVEX_TRY(parse_keyword(in, "in"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_block(in, true);
 }
@@ -67,7 +67,7 @@ Status parse_for(Input& in) {
 Status parse_loop(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(try_label(in));
-  QUARVEX_TRY(expect_keyword(in, "loop"));
+  QUARVEX_TRY(parse_keyword(in, "loop"));
   return parse_block(in, true);
 }
 
@@ -78,14 +78,14 @@ Status parse_match_arm(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   if (peek(in, keyword("if"))) {
-    QUARVEX_TRY(expect_keyword(in, "if"));
+    QUARVEX_TRY(parse_keyword(in, "if"));
     QUARVEX_TRY(parse_expr(in));
   }
-  QUARVEX_TRY(expect_punct(in, "=>"));
+  QUARVEX_TRY(parse_punct(in, "=>"));
   auto body = parse_expr_statement_start(in);
   if (!body) return std::move(body).error();
   if (!body->ends_in_block() && !in.is_empty()) {
-    QUARVEX_TRY(expect_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   } else {
     (void)try_punct(in, ",");
   }
@@ -97,7 +97,7 @@ Status parse_match_arm(Input& in) {
 // MatchExpression : `match` Scrutinee `{` InnerAttribute* MatchArms? `}`
 Status parse_match(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
-  QUARVEX_TRY(expect_keyword(in, "match"));
+  QUARVEX_TRY(parse_keyword(in, "match"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_braced_sequence(in, parse_match_arm);
 }
@@ -112,7 +112,7 @@ Status parse_block_expression(Input& in) {
 // `unsafe` / `const` BlockExpression
 Status parse_keyword_block(Input& in, Word word) {
   QUARVEX_TRY(outer_attributes(in));
-  QUARVEX_TRY(expect_keyword(in, word));
+  QUARVEX_TRY(parse_keyword(in, word));
   return parse_block(in, true);
 }
 

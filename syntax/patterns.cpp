@@ -63,7 +63,7 @@ Parsed<bool> try_range_bound(Input& in) {
       return true;
     case BoundStart::Const:
       QUARVEX_TRY(outer_attributes(in));
-      QUARVEX_TRY(expect_keyword(in, "const"));
+      QUARVEX_TRY(parse_keyword(in, "const"));
       QUARVEX_TRY(parse_block(in, true));
       return true;
     case BoundStart::None:
@@ -111,9 +111,9 @@ Status parse_pattern_list(Input& in) {
 
 // StructPatternField : (TupleIndex | IDENTIFIER) `:` Pattern | `ref`? `mut`? IDENTIFIER
 Status parse_field_pattern(Input& in) {
-  bool boxed = accept_keyword(in, "box");
-  bool by_ref = accept_keyword(in, "ref");
-  bool mutable_ = accept_keyword(in, "mut");
+  bool boxed = try_keyword(in, "box");
+  bool by_ref = try_keyword(in, "ref");
+  bool mutable_ = try_keyword(in, "mut");
   bool named = true;
   if (boxed || by_ref || mutable_) {
     QUARVEX_TRY(parse_ident(in));
@@ -123,7 +123,7 @@ Status parse_field_pattern(Input& in) {
     named = *member;
   }
   if ((!boxed && !by_ref && !mutable_ && peek(in, punct(":"))) || !named) {
-    QUARVEX_TRY(expect_punct(in, ":"));
+    QUARVEX_TRY(parse_punct(in, ":"));
     QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   }
   return ok();
@@ -137,12 +137,12 @@ Status parse_struct_fields(Input& in) {
   while (!fields.is_empty()) {
     QUARVEX_TRY(outer_attributes(fields));
     if (peek(fields, punct(".."))) {
-      QUARVEX_TRY(expect_punct(fields, ".."));
+      QUARVEX_TRY(parse_punct(fields, ".."));
       break;
     }
     QUARVEX_TRY(parse_field_pattern(fields));
     if (fields.is_empty()) break;
-    QUARVEX_TRY(expect_punct(fields, ","));
+    QUARVEX_TRY(parse_punct(fields, ","));
   }
   return ok();
 }
@@ -152,7 +152,7 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
   auto path = parse_qualified_path(in, true);
   if (!path) return std::move(path).error();
   if (!path->qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
-    QUARVEX_TRY(expect_punct(in, "!"));
+    QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
   }
@@ -170,15 +170,15 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
 
 // IdentifierPattern : `ref`? `mut`? IDENTIFIER (`@` PatternNoTopAlt)?
 Parsed<PatShape> parse_ident_pattern(Input& in) {
-  (void)accept_keyword(in, "ref");
-  (void)accept_keyword(in, "mut");
+  (void)try_keyword(in, "ref");
+  (void)try_keyword(in, "mut");
   if (peek(in, keyword("self"))) {
     QUARVEX_TRY(parse_any_ident(in));
   } else {
     QUARVEX_TRY(parse_ident(in));
   }
   if (peek(in, punct("@"))) {
-    QUARVEX_TRY(expect_punct(in, "@"));
+    QUARVEX_TRY(parse_punct(in, "@"));
     QUARVEX_TRY(parse_pattern_single(in));
     return shape(PatShape::Kind::Other);
   }
@@ -204,7 +204,7 @@ Status parse_slice_pattern(Input& in) {
       return ParseError(item->range_first, item->range_last, MessageKind::RangeInSlicePattern);
     }
     if (items.is_empty()) break;
-    QUARVEX_TRY(expect_punct(items, ","));
+    QUARVEX_TRY(parse_punct(items, ","));
   }
   return ok();
 }
@@ -292,10 +292,10 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     case PatternStart::Path:
       return parse_path_pattern(in);
     case PatternStart::Wildcard:
-      QUARVEX_TRY(expect_keyword(in, "_"));
+      QUARVEX_TRY(parse_keyword(in, "_"));
       return shape(PatShape::Kind::Other);
     case PatternStart::Box:
-      QUARVEX_TRY(expect_keyword(in, "box"));
+      QUARVEX_TRY(parse_keyword(in, "box"));
       QUARVEX_TRY(parse_pattern_single(in));
       return shape(PatShape::Kind::Other);
     case PatternStart::LiteralOrRange:
@@ -303,8 +303,8 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     case PatternStart::Ident:
       return parse_ident_pattern(in);
     case PatternStart::Reference:
-      QUARVEX_TRY(expect_punct(in, "&"));
-      (void)accept_keyword(in, "mut");
+      QUARVEX_TRY(parse_punct(in, "&"));
+      (void)try_keyword(in, "mut");
       QUARVEX_TRY(parse_pattern_single(in));
       return shape(PatShape::Kind::Other);
     case PatternStart::Paren:
@@ -333,7 +333,7 @@ Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   };
   if (!leading_vert && !bar()) return first;
   while (bar()) {
-    QUARVEX_TRY(expect_punct(in, "|"));
+    QUARVEX_TRY(parse_punct(in, "|"));
     QUARVEX_TRY(parse_pattern_single(in));
   }
   return shape(PatShape::Kind::Other);

@@ -1,6 +1,7 @@
 // Taking a token that a rule has just peeked for: a step of the cursor, without the checks,
 // the error and the value of the rule that reads the token. The rule itself still reads it
-// wherever the peek did not decide.
+// wherever the peek did not decide. (Required and optional keywords and punctuation are
+// decided at the call by `parse_keyword`, `parse_punct` and `try_keyword` themselves.)
 #pragma once
 
 #include "syntax/grammar.h"
@@ -21,33 +22,6 @@ namespace quarvex::syntax {
   in.advance(at);
 }
 
-// Required punctuation: taken when it is there, else the punctuation rule gives its error.
-[[gnu::always_inline]] inline Status expect_punct(Input& in, const PunctText& text) {
-  if (peek_punct(in.cursor(), text)) {
-    take_punct(in, text);
-    return ok();
-  }
-  QUARVEX_TRY(parse_punct(in, text));
-  return ok();
-}
-
-// A required keyword, likewise.
-[[gnu::always_inline]] inline Status expect_keyword(Input& in, Word word) {
-  if (peek_keyword(in.cursor(), word)) {
-    take_token(in);
-    return ok();
-  }
-  QUARVEX_TRY(parse_keyword(in, word));
-  return ok();
-}
-
-// An optional keyword: taken when it is there.
-[[gnu::always_inline]] inline bool accept_keyword(Input& in, Word word) {
-  if (!peek_keyword(in.cursor(), word)) return false;
-  take_token(in);
-  return true;
-}
-
 // OuterAttribute*: most places have none, which one comparison tells.
 [[gnu::always_inline]] inline Status outer_attributes(Input& in) {
   if (!peek_punct(in.cursor(), "#")) return ok();
@@ -62,16 +36,6 @@ namespace quarvex::syntax {
     return ok();
   }
   QUARVEX_TRY(parse_ident(in));
-  return ok();
-}
-
-// Any identifier, reserved words included.
-[[gnu::always_inline]] inline Status take_any_ident(Input& in) {
-  if (codes::kAnyIdent.contains(in.cursor().code())) {
-    take_token(in);
-    return ok();
-  }
-  QUARVEX_TRY(parse_any_ident(in));
   return ok();
 }
 

@@ -18,22 +18,22 @@ using Kind = ExprShape::Kind;
 //                     ( Expression | `->` TypeNoBounds BlockExpression )
 Status parse_closure(Input& in, bool allow_struct) {
   QUARVEX_TRY(try_bound_lifetimes(in));
-  (void)accept_keyword(in, "const");
-  (void)accept_keyword(in, "static");
-  (void)accept_keyword(in, "async");
-  (void)accept_keyword(in, "move");
-  QUARVEX_TRY(expect_punct(in, "|"));
+  (void)try_keyword(in, "const");
+  (void)try_keyword(in, "static");
+  (void)try_keyword(in, "async");
+  (void)try_keyword(in, "move");
+  QUARVEX_TRY(parse_punct(in, "|"));
   for (;;) {
     if (peek(in, punct("|"))) break;
     QUARVEX_TRY(outer_attributes(in));
     QUARVEX_TRY(parse_pattern_single(in));
     if (try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
     if (peek(in, punct("|"))) break;
-    QUARVEX_TRY(expect_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  QUARVEX_TRY(expect_punct(in, "|"));
+  QUARVEX_TRY(parse_punct(in, "|"));
   if (peek(in, punct("->"))) {
-    QUARVEX_TRY(expect_punct(in, "->"));
+    QUARVEX_TRY(parse_punct(in, "->"));
     QUARVEX_TRY(parse_type(in));
     return parse_block(in, false);
   }
@@ -48,7 +48,7 @@ Status parse_struct_literal(Input& in) {
   Input& fields = *content;
   while (!fields.is_empty()) {
     if (peek(fields, punct(".."))) {
-      QUARVEX_TRY(expect_punct(fields, ".."));
+      QUARVEX_TRY(parse_punct(fields, ".."));
       if (!fields.is_empty()) QUARVEX_TRY(parse_expr(fields));
       return ok();
     }
@@ -57,11 +57,11 @@ Status parse_struct_literal(Input& in) {
     auto named = parse_member(fields);
     if (!named) return std::move(named).error();
     if (peek(fields, punct(":")) || !*named) {
-      QUARVEX_TRY(expect_punct(fields, ":"));
+      QUARVEX_TRY(parse_punct(fields, ":"));
       QUARVEX_TRY(parse_expr(fields));
     }
     if (fields.is_empty()) break;
-    QUARVEX_TRY(expect_punct(fields, ","));
+    QUARVEX_TRY(parse_punct(fields, ","));
   }
   return ok();
 }
@@ -124,14 +124,14 @@ Status parse_array(Input& in) {
   QUARVEX_TRY(parse_expr(elems));
   if (elems.is_empty() || peek(elems, punct(","))) {
     while (!elems.is_empty()) {
-      QUARVEX_TRY(expect_punct(elems, ","));
+      QUARVEX_TRY(parse_punct(elems, ","));
       if (elems.is_empty()) break;
       QUARVEX_TRY(parse_expr(elems));
     }
     return ok();
   }
   if (peek(elems, punct(";"))) {
-    QUARVEX_TRY(expect_punct(elems, ";"));
+    QUARVEX_TRY(parse_punct(elems, ";"));
     QUARVEX_TRY(parse_expr(elems));
     return ok();
   }
@@ -140,7 +140,7 @@ Status parse_array(Input& in) {
 
 // BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
 Status parse_break(Input& in, bool allow_struct) {
-  QUARVEX_TRY(expect_keyword(in, "break"));
+  QUARVEX_TRY(parse_keyword(in, "break"));
   Input ahead = in.fork();
   std::optional<Lifetime> label;
   if (peek(ahead, kLifetime)) {
@@ -207,13 +207,13 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   if (peek(in, keyword("async")) &&
       (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
     QUARVEX_TRY(outer_attributes(in));
-    QUARVEX_TRY(expect_keyword(in, "async"));
-    (void)accept_keyword(in, "move");
+    QUARVEX_TRY(parse_keyword(in, "async"));
+    (void)try_keyword(in, "move");
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::Other);
   }
   if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(expect_keyword(in, "try"));
+    QUARVEX_TRY(parse_keyword(in, "try"));
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::TryBlock);
   }
@@ -235,7 +235,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   if (peek(in, keyword("continue"))) {
-    QUARVEX_TRY(expect_keyword(in, "continue"));
+    QUARVEX_TRY(parse_keyword(in, "continue"));
     if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
     return shape(Kind::Other);
   }
@@ -294,7 +294,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Range);
   }
   if (peek(in, keyword("_"))) {
-    QUARVEX_TRY(expect_keyword(in, "_"));
+    QUARVEX_TRY(parse_keyword(in, "_"));
     return shape(Kind::Other);
   }
   return in.error(MessageKind::ExpectedAnExpression);

@@ -117,7 +117,7 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
       if (!whole) return std::move(whole).error();
       e = shape(Kind::Other);
       if (*whole) continue;
-      if (accept_keyword(in, "await")) continue;
+      if (try_keyword(in, "await")) continue;
       auto named = parse_member(in);
       if (!named) return std::move(named).error();
       bool turbofish = false;

@@ -197,9 +197,9 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
 
 // LetExpression (in conditions) : `let` Pattern `=` Scrutinee
 Status parse_let(Input& in, bool allow_struct) {
-  QUARVEX_TRY(expect_keyword(in, "let"));
+  QUARVEX_TRY(parse_keyword(in, "let"));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_TRY(expect_punct(in, "="));
+  QUARVEX_TRY(parse_punct(in, "="));
   auto lhs = parse_unary(in, allow_struct);
   if (!lhs) return std::move(lhs).error();
   QUARVEX_TRY(parse_binary_tail(in, *lhs, allow_struct, Precedence::Compare));
@@ -225,8 +225,8 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
       bool raw = peek_keyword(in.cursor(), "raw") &&
                  (peek2(in, keyword("mut")) || peek2(in, keyword("const")));
       if (raw) QUARVEX_TRY(parse_any_ident(in));
-      bool mutable_ = accept_keyword(in, "mut");
-      if (raw && !mutable_) QUARVEX_TRY(expect_keyword(in, "const"));
+      bool mutable_ = try_keyword(in, "mut");
+      if (raw && !mutable_) QUARVEX_TRY(parse_keyword(in, "const"));
     } else if (peek(in, punct("*")) || peek(in, punct("!")) || peek(in, punct("-"))) {
       in.advance(in.cursor().punct()->second);
     } else {
@@ -327,7 +327,7 @@ Parsed<ExprShape> parse_statement_head(Input& in) {
     return shape(Kind::Match);
   }
   if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(expect_keyword(in, "try"));
+    QUARVEX_TRY(parse_keyword(in, "try"));
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::TryBlock);
   }

@@ -86,8 +86,8 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
     take_token(in);
     QUARVEX_TRY(parse_path(in, false));
   }
-  QUARVEX_TRY(expect_punct(in, ">"));
-  QUARVEX_TRY(expect_punct(in, "::"));
+  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, "::"));
   PathShape path;
   path.qself = true;
   for (;;) {
@@ -101,14 +101,14 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   (void)try_punct(in, "::");
-  QUARVEX_TRY(expect_punct(in, "<"));
+  QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_generic_argument(in));
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(expect_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  QUARVEX_TRY(expect_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, ">"));
   return ok();
 }
 
@@ -138,7 +138,7 @@ Status parse_generic_argument(Input& in) {
       if (peek(in, punct(",")) || peek(in, punct(">"))) break;
       QUARVEX_TRY(parse_type_param_bound(in, false, true));
       if (!peek(in, punct("+"))) break;
-      QUARVEX_TRY(expect_punct(in, "+"));
+      QUARVEX_TRY(parse_punct(in, "+"));
     }
   }
   return ok();

@@ -66,21 +66,21 @@ bool peek_macro_path(Cursor at) {
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
 Status parse_let_statement(Input& in) {
-  QUARVEX_TRY(expect_keyword(in, "let"));
+  QUARVEX_TRY(parse_keyword(in, "let"));
   QUARVEX_TRY(parse_pattern_single(in));
   if (peek(in, punct(":"))) {
-    QUARVEX_TRY(expect_punct(in, ":"));
+    QUARVEX_TRY(parse_punct(in, ":"));
     QUARVEX_TRY(parse_type(in));
   }
   if (try_punct(in, "=")) {
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
     if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
-      QUARVEX_TRY(expect_keyword(in, "else"));
+      QUARVEX_TRY(parse_keyword(in, "else"));
       QUARVEX_TRY(parse_block(in, false));
     }
   }
-  QUARVEX_TRY(expect_punct(in, ";"));
+  QUARVEX_TRY(parse_punct(in, ";"));
   return ok();
 }
 
@@ -111,7 +111,7 @@ Parsed<Statement> parse_statement(Input& in) {
                  !((peek3(ahead, punct(".")) && !peek3(ahead, punct(".."))) ||
                    peek3(ahead, punct("?")))) {
         in.advance_to(ahead);
-        QUARVEX_TRY(expect_punct(in, "!"));
+        QUARVEX_TRY(parse_punct(in, "!"));
         QUARVEX_TRY(parse_any_delimiter(in));
         (void)try_punct(in, ";");
         return Statement::Done;
