@@ -260,8 +260,7 @@ Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_ca
 }
 
 // ( `+` TypeParamBound )* `+`? after the bounds already in `list`.
-Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
-                         bool allow_const) {
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const) {
   while (peek(in, punct("+"))) {
     QUARVEX_TRY(parse_punct(in, "+"));
     list.trailing_plus = true;

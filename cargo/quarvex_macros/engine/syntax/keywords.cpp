@@ -17,8 +17,7 @@ struct DelimiterTexts {
 constexpr std::array<DelimiterTexts, 4> kDelimiterTexts = {{
     {"parentheses", MessageKind::ExpectedParentheses, MessageKind::LeftoverInParentheses},
     {"curly braces", MessageKind::ExpectedCurlyBraces, MessageKind::LeftoverInCurlyBraces},
-    {"square brackets", MessageKind::ExpectedSquareBrackets,
-     MessageKind::LeftoverInSquareBrackets},
+    {"square brackets", MessageKind::ExpectedSquareBrackets, MessageKind::LeftoverInSquareBrackets},
     {"invisible group", MessageKind::ExpectedInvisibleGroup, MessageKind::UnexpectedToken},
 }};
 
@@ -32,8 +31,12 @@ MessageKind expected_delimiter_message(host::Delimiter delimiter) {
   return texts(delimiter).expected;
 }
 
-MessageKind leftover_message(host::Delimiter delimiter) { return texts(delimiter).leftover; }
+MessageKind leftover_message(host::Delimiter delimiter) {
+  return texts(delimiter).leftover;
+}
 
-std::string_view delimiter_name(host::Delimiter delimiter) { return texts(delimiter).name; }
+std::string_view delimiter_name(host::Delimiter delimiter) {
+  return texts(delimiter).name;
+}
 
 }  // namespace quarvex::syntax
