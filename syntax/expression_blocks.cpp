@@ -140,6 +140,31 @@ Parsed<ExprShape> parse_labeled(Input& in) {
   return in.error(MessageKind::ExpectedLoopOrBlock);
 }
 
+Parsed<ExprShape> parse_plain_block_like(Input& in) {
+  if (peek(in, keyword("if"))) {
+    QUARVEX_TRY(parse_if(in));
+    return shape(Kind::If);
+  }
+  if (peek(in, keyword("while"))) {
+    QUARVEX_TRY(parse_while(in));
+    return shape(Kind::While);
+  }
+  if (peek(in, keyword("loop"))) {
+    QUARVEX_TRY(parse_loop(in));
+    return shape(Kind::Loop);
+  }
+  if (peek(in, keyword("match"))) {
+    QUARVEX_TRY(parse_match(in));
+    return shape(Kind::Match);
+  }
+  if (peek(in, keyword("unsafe"))) {
+    QUARVEX_TRY(parse_keyword_block(in, "unsafe"));
+    return shape(Kind::Unsafe);
+  }
+  QUARVEX_TRY(parse_block_expression(in));
+  return shape(Kind::Block);
+}
+
 // BlockExpression : `{` InnerAttribute* Statements? `}`
 Status parse_block(Input& in, bool inner_attributes) {
   auto content = parse_delimited(in, host::Delimiter::Brace);

@@ -306,42 +306,19 @@ Parsed<ExprShape> parse_statement_head(Input& in) {
     if (e && continues(*e)) e = parse_postfix(in, *e);
     return e;
   }
-  if (peek(in, keyword("if"))) {
-    QUARVEX_TRY(parse_if(in));
-    return shape(Kind::If);
-  }
-  if (peek(in, keyword("while"))) {
-    QUARVEX_TRY(parse_while(in));
-    return shape(Kind::While);
-  }
+  if (peek_any(in.cursor(), kPlainBlockLikeStart)) return parse_plain_block_like(in);
   if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
     QUARVEX_TRY(parse_for(in));
     return shape(Kind::ForLoop);
-  }
-  if (peek(in, keyword("loop"))) {
-    QUARVEX_TRY(parse_loop(in));
-    return shape(Kind::Loop);
-  }
-  if (peek(in, keyword("match"))) {
-    QUARVEX_TRY(parse_match(in));
-    return shape(Kind::Match);
   }
   if (peek(in, keyword("try")) && peek2(in, kBrace)) {
     QUARVEX_TRY(parse_keyword(in, "try"));
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::TryBlock);
   }
-  if (peek(in, keyword("unsafe"))) {
-    QUARVEX_TRY(parse_keyword_block(in, "unsafe"));
-    return shape(Kind::Unsafe);
-  }
   if (peek(in, keyword("const")) && peek2(in, kBrace)) {
     QUARVEX_TRY(parse_keyword_block(in, "const"));
     return shape(Kind::Const);
-  }
-  if (peek(in, kBrace)) {
-    QUARVEX_TRY(parse_block_expression(in));
-    return shape(Kind::Block);
   }
   if (peek(in, kLifetime)) return parse_labeled(in);
   return parse_unary(in, true);

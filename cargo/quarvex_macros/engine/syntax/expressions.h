@@ -40,6 +40,12 @@ Status parse_block_expression(Input& in);
 Status parse_keyword_block(Input& in, Word word);
 // A loop or block after its label.
 Parsed<ExprShape> parse_labeled(Input& in);
+// The block-like expressions that read alike as an operand and as a statement's head: `if`,
+// `while`, `loop`, `match`, an `unsafe` block and a block.
+inline constexpr TokenSet kPlainBlockLikeStart =
+    words_set({"if", "while", "loop", "match", "unsafe"}) | TokenSet{code::kBrace};
+// One of them, which a peek at kPlainBlockLikeStart has found.
+Parsed<ExprShape> parse_plain_block_like(Input& in);
 
 // ---- expression_atoms.cpp
 // The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
