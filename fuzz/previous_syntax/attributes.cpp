@@ -10,24 +10,24 @@ namespace {
 // or nothing.
 Status parse_meta_after_path(Input& in) {
   if (peek(in, kParen) || peek(in, kBracket) || peek(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_any_delimiter(in));
+    QUARVEX_TRY(parse_any_delimiter(in));
     return ok();
   }
   if (!peek(in, punct("="))) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "="));
+  QUARVEX_TRY(parse_punct(in, "="));
   // A lone literal is taken as is; anything else is an expression.
   Input ahead = in.fork();
   if (peek(ahead, kLiteral)) {
-    QUARVEX_PREVIOUS_TRY(parse_literal(ahead));
+    QUARVEX_TRY(parse_literal(ahead));
     if (ahead.is_empty()) {
       in.advance_to(ahead);
       return ok();
     }
   }
   if (peek(in, punct("#")) && peek2(in, kBracket)) {
-    return in.error(message::kAttributeInsideAttribute);
+    return in.error(MessageKind::AttributeInsideAttribute);
   }
-  QUARVEX_PREVIOUS_TRY(parse_expr(in));
+  QUARVEX_TRY(parse_expr(in));
   return ok();
 }
 
@@ -35,7 +35,7 @@ Status parse_meta_after_path(Input& in) {
 
 // OuterAttribute : `#` `[` Attr `]`
 Status parse_outer_attribute(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_punct(in, "#"));
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
   return parse_meta(*content);
@@ -43,29 +43,29 @@ Status parse_outer_attribute(Input& in) {
 
 // InnerAttribute : `#` `!` `[` Attr `]`
 Status parse_inner_attribute(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "#"));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
+  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_punct(in, "!"));
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
   return parse_meta(*content);
 }
 
 Status parse_outer_attributes(Input& in) {
-  while (peek(in, punct("#"))) QUARVEX_PREVIOUS_TRY(parse_outer_attribute(in));
+  while (peek(in, punct("#"))) QUARVEX_TRY(parse_outer_attribute(in));
   return ok();
 }
 
 Status parse_inner_attributes(Input& in) {
-  while (peek(in, punct("#")) && peek2(in, punct("!"))) QUARVEX_PREVIOUS_TRY(parse_inner_attribute(in));
+  while (peek(in, punct("#")) && peek2(in, punct("!"))) QUARVEX_TRY(parse_inner_attribute(in));
   return ok();
 }
 
 // Attr : SimplePath AttrInput? | `unsafe` `(` SimplePath AttrInput? `)`
 Status parse_meta(Input& in) {
   if (peek(in, keyword("unsafe"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "unsafe"));
+    QUARVEX_TRY(parse_keyword(in, "unsafe"));
   } else {
-    QUARVEX_PREVIOUS_TRY(parse_mod_style_path(in));
+    QUARVEX_TRY(parse_mod_style_path(in));
   }
   return parse_meta_after_path(in);
 }

@@ -1,13 +1,14 @@
-// The attribute's expansion over the parser as it was before the token layer gave each token
-// a code: the reference the differential fuzz target compares the library with.
+// The attribute's expansion over the previous parser: the reference the differential fuzz
+// target compares the library with.
 #include "fuzz/previous_syntax/corresponds.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
-#include "fuzz/previous_syntax/item_fn.h"
 #include "src/doc_line.h"
 #include "src/error_tokens.h"
+#include "fuzz/previous_syntax/item_fn.h"
 
 namespace quarvex::previous_syntax {
 namespace {
@@ -22,17 +23,8 @@ TokenTree ident(std::string_view text) {
   return host::Ident(text, host::Span::call_site());
 }
 
-// Trees are move-only, so no initializer list.
-template <class... Trees>
-std::vector<TokenTree> trees_of(Trees&&... trees) {
-  std::vector<TokenTree> out;
-  out.reserve(sizeof...(Trees));
-  (out.emplace_back(std::forward<Trees>(trees)), ...);
-  return out;
-}
-
 // `#` and the bracketed group of `content`.
-void append_attribute(std::vector<TokenTree>& out, std::vector<TokenTree> content) {
+void append_attribute(std::vector<TokenTree>& out, std::span<TokenTree> content) {
   out.emplace_back(punct('#'));
   out.emplace_back(host::Group(host::Delimiter::Bracket, TokenStream::from_trees(content)));
 }
@@ -40,31 +32,34 @@ void append_attribute(std::vector<TokenTree>& out, std::vector<TokenTree> conten
 // The three generated attributes, tree by tree: the empty string literal parsed from text, the
 // other literals from the string-literal constructor, everything with the call-site span.
 // Building them from trees, not from one parsed text, spares the compiler a source file of its
-// own for every distinct doc line.
+// own for every distinct doc line. The contents of each attribute are arrays on the stack:
+// their trees are consumed as they are sent.
 std::vector<TokenTree> generated_attributes(std::string_view native_name, bool with_alias) {
   std::vector<TokenTree> out;
   out.reserve(6);
-  append_attribute(out, trees_of(ident("doc"), punct('='), host::Literal::from_str("\"\"")));
-  append_attribute(
-      out, trees_of(ident("doc"), punct('='), host::Literal::string(doc_line(native_name))));
+  TokenTree empty_doc[] = {ident("doc"), punct('='), host::Literal::from_str("\"\"")};
+  append_attribute(out, empty_doc);
+  TokenTree link_doc[] = {ident("doc"), punct('='), host::Literal::string(doc_line(native_name))};
+  append_attribute(out, link_doc);
   if (with_alias) {
-    std::vector<TokenTree> alias =
-        trees_of(ident("alias"), punct('='), host::Literal::string(native_name));
-    append_attribute(out, trees_of(ident("doc"), host::Group(host::Delimiter::Parenthesis,
-                                                             TokenStream::from_trees(alias))));
+    TokenTree alias[] = {ident("alias"), punct('='), host::Literal::string(native_name)};
+    TokenTree alias_doc[] = {
+        ident("doc"), host::Group(host::Delimiter::Parenthesis, TokenStream::from_trees(alias))};
+    append_attribute(out, alias_doc);
   }
   return out;
 }
 
 // rustc refuses a doc alias equal to the item's own name, comparing the alias with the name
-// without `r#`; `#[corresponds(r#foo)] fn r#foo` therefore keeps its alias "r#foo".
+// without `r#`; the native name is compared the same way.
 bool alias_is_item_name(std::string_view native_name, const host::Ident& function_name) {
   return native_name == function_name.name();
 }
 
 // The entries of an error of this parser as the library's report, for the library's error
-// tokens. This parser names no catalogue entry, and reports on the thread it parsed on.
-host::TokenStream error_tokens(const ParseError& error) {
+// tokens: the catalogues are copies of each other, so the kind is left out, and the spans are
+// taken on the thread that parsed.
+host::TokenStream error_tokens(const ErrorReport& error) {
   std::vector<syntax::ErrorEntry> entries;
   for (const ErrorEntry& e : error.entries()) {
     auto [first, last] = e.spans();
@@ -82,7 +77,9 @@ TokenStream corresponds(TokenStream args, TokenStream item) {
   auto function = parse_function_item(std::move(item));
   if (!function) return error_tokens(function.error());
 
-  const std::string native_name = native->to_string();
+  // The name without `r#`: in the link `r#` would start a URL fragment, and nobody searches
+  // for an alias spelled `r#type`.
+  const std::string_view native_name = native->name();
   std::vector<TokenTree> generated =
       generated_attributes(native_name, !alias_is_item_name(native_name, function->name()));
 

@@ -1,7 +1,7 @@
-// A position in a token buffer with the end of the scope it reads: a cheap value. Reading a
-// token looks through invisible groups (entering them, which fetches their trees once), and
-// leaving an invisible group entered that way is silent, so the tokens of a level read as if
-// those groups were not there.
+// A position in a token buffer with the end of the level it reads: a cheap value that only
+// reads. Reading a token looks through invisible groups (filled with their level), and
+// leaving an invisible group that way is silent, so the tokens of a level read as if those
+// groups were not there. Everything a cursor hands out is a value.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,9 @@
 
 #include "host/token_model.h"
 #include "fuzz/previous_syntax/token_buffer.h"
+#include "fuzz/previous_syntax/token_code.h"
 
 namespace quarvex::previous_syntax {
-
-class Cursor;
-
-// A delimited group found at a cursor, not yet entered.
-struct GroupAt {
-  std::uint32_t index;
-  host::Delimiter delimiter;
-  host::DelimSpan span;
-};
 
 struct Lifetime {
   host::Span apostrophe;
@@ -30,88 +22,89 @@ struct Lifetime {
 class Cursor {
  public:
   // A cursor at `pos`, past the ends of invisible groups that close before `scope`.
-  Cursor(TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
+  Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
       : buffer_(buffer), pos_(pos), scope_(scope) {
-    if (pos_ != scope_ && std::holds_alternative<EndNode>(node())) leave_invisible_groups();
+    if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) leave_invisible_groups();
   }
 
-  TokenBuffer* buffer() const { return buffer_; }
+  const TokenBuffer* buffer() const { return buffer_; }
   std::uint32_t pos() const { return pos_; }
   std::uint32_t scope() const { return scope_; }
   bool eof() const { return pos_ == scope_; }
-  const Node& node() const { return buffer_->node(pos_); }
   friend bool operator==(const Cursor& a, const Cursor& b) {
     return a.pos_ == b.pos_ && a.scope_ == b.scope_;
   }
 
-  // Steps into invisible groups until the position holds something else.
-  Cursor ignore_none() const {
-    // Nearly every position holds a plain token: only an invisible group needs the walk.
-    auto* g = std::get_if<GroupNode>(&node());
-    if (g == nullptr || g->delimiter != host::Delimiter::None) return *this;
-    return look_through();
+  // The code at the position, without looking through (kEnd at the end of the scope, which
+  // is always an end node).
+  [[gnu::always_inline]] TokenCode raw_code() const { return buffer_->code(pos_); }
+  // The code of the token a read takes here, looking through invisible groups.
+  [[gnu::always_inline]] TokenCode code() const {
+    const TokenCode c = raw_code();
+    return c == code::kNoneGroup ? buffer_->code(buffer_->look_through(pos_, scope_)) : c;
   }
 
-  // The node at the position as a T, without looking through (null when it is something else).
-  template <typename T>
-  const T* get() const {
-    return std::get_if<T>(&node());
+  // Steps into invisible groups until the position holds something else.
+  [[gnu::always_inline]] Cursor ignore_none() const {
+    // Nearly every position holds a plain token: only an invisible group needs the walk.
+    if (raw_code() != code::kNoneGroup) return *this;
+    return Cursor(buffer_, buffer_->look_through(pos_, scope_), scope_);
   }
 
   std::optional<std::pair<host::Ident, Cursor>> ident() const {
     Cursor c = ignore_none();
-    if (auto* id = c.get<host::Ident>()) return std::pair{*id, c.next_sibling()};
-    return std::nullopt;
+    if (!codes::kAnyIdent.contains(c.raw_code())) return std::nullopt;
+    return std::pair{buffer_->ident(c.pos_), c.next_sibling()};
   }
   // Punctuation other than `'`, which belongs to lifetimes.
   std::optional<std::pair<host::Punct, Cursor>> punct() const {
     Cursor c = ignore_none();
-    if (auto* p = c.get<host::Punct>(); p && p->as_char() != '\'') {
-      return std::pair{*p, c.next_sibling()};
-    }
-    return std::nullopt;
+    const TokenCode k = c.raw_code();
+    if (!is_punct_code(k) || punct_char(k) == '\'') return std::nullopt;
+    return std::pair{buffer_->punct(c.pos_), c.next_sibling()};
   }
   std::optional<std::pair<host::Literal, Cursor>> literal() const {
     Cursor c = ignore_none();
-    if (auto* lit = c.get<host::Literal>()) return std::pair{*lit, c.next_sibling()};
-    return std::nullopt;
+    if (!codes::kLiteral.contains(c.raw_code())) return std::nullopt;
+    return std::pair{buffer_->literal(c.pos_), c.next_sibling()};
   }
   std::optional<std::pair<Lifetime, Cursor>> lifetime() const;
   // A group with this delimiter; for any other delimiter than None, invisible groups are
   // looked through first.
   std::optional<std::pair<GroupAt, Cursor>> group(host::Delimiter delimiter) const {
     Cursor c = delimiter == host::Delimiter::None ? *this : ignore_none();
-    auto* g = c.get<GroupNode>();
-    if (g == nullptr || g->delimiter != delimiter) return std::nullopt;
-    return std::pair{GroupAt{c.pos_, g->delimiter, g->spans}, c.next_sibling()};
+    if (c.raw_code() != group_code(delimiter)) return std::nullopt;
+    return std::pair{buffer_->group(c.pos_), c.next_sibling()};
   }
   // The group at the position, of any delimiter, without looking through.
   std::optional<std::pair<GroupAt, Cursor>> any_group() const;
-  // The cursor inside an entered group (fetches its trees the first time).
-  Cursor enter(const GroupAt& group) const;
+  // The cursor inside a filled group: an invisible one, or one the grammar entered.
+  Cursor inside(const GroupAt& group) const;
   // Past the tree at the position, without looking through; nothing at the end.
   std::optional<Cursor> token_tree() const;
   // Past one token, looking through invisible groups; a lifetime counts as one token.
   std::optional<Cursor> skip() const;
+  // Past the token at the position after looking through (the position must hold one).
+  Cursor next() const { return ignore_none().next_sibling(); }
 
   // The span of the tree at the position (a group: its whole span); at the end of a group,
   // its closing delimiter; at the end of the stream, the call site.
-  host::Span span() const;
+  host::Span span() const { return buffer_->span(pos_); }
   // Like `span`, but a group gives its opening delimiter.
   host::Span open_span() const;
   // The span of the tree before the position (a group: its whole span); at the start of a
   // group, that group's span.
   host::Span prev_span() const;
+  // Whether the tree just before the position is a brace group, and lies at or after `from`.
+  bool follows_brace_group(const Cursor& from) const;
   // The delimiter of the group whose contents this cursor reads (None at the top level).
   host::Delimiter scope_delimiter() const;
 
  private:
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
-  Cursor look_through() const;
   void leave_invisible_groups();
-  host::Span span_of_node() const;
 
-  TokenBuffer* buffer_;
+  const TokenBuffer* buffer_;
   std::uint32_t pos_;
   std::uint32_t scope_;
 };

@@ -1,11 +1,13 @@
-// Expressions. Binary operators by precedence climbing: a loop per level, recursing only into
-// a right operand of higher precedence; prefix operators, postfix operators and `else if`
-// chains are loops too.
+// Expressions: binary operators by precedence climbing, a loop per level that recurses only
+// into a right operand of higher precedence; prefix operators are a loop too. The operands and
+// the postfix operators are read in the other expression files.
 #include <array>
-#include <string>
+#include <optional>
 
+#include "fuzz/previous_syntax/expressions.h"
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
 #include "fuzz/previous_syntax/stack_guard.h"
 
 namespace quarvex::previous_syntax {
@@ -13,12 +15,6 @@ namespace quarvex::previous_syntax {
 namespace {
 
 using Kind = ExprShape::Kind;
-
-ExprShape shape(Kind kind) {
-  ExprShape e;
-  e.kind = kind;
-  return e;
-}
 
 enum class Precedence : std::uint8_t {
   Jump,
@@ -37,7 +33,7 @@ enum class Precedence : std::uint8_t {
 };
 
 struct BinaryOperator {
-  std::string_view text;
+  PunctText text;
   Precedence precedence;
 };
 
@@ -55,20 +51,28 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
     {">", Precedence::Compare},
 }};
 
+// The first characters of the operators above.
+constexpr TokenSet kBinaryOperatorStart = punct_set("+-*/%^&|<>=!");
+
 const BinaryOperator* peek_binary_operator(const Input& in) {
-  // The token is read once: most positions hold no punctuation, and only operators that start
+  // The token is read once: most positions hold no operator, and only operators that start
   // with its character can match.
-  const auto* p = in.cursor().ignore_none().get<host::Punct>();
-  if (p == nullptr) return nullptr;
-  const char first = p->as_char();  // peeking may enter invisible groups and move the nodes
+  const TokenCode c = in.cursor().code();
+  if (!kBinaryOperatorStart.contains(c)) return nullptr;
+  const char first = punct_char(c);
   for (const BinaryOperator& op : kBinaryOperators) {
-    if (op.text[0] == first && peek(in, punct(op.text))) return &op;
+    if (op.text.text[0] == first && peek_punct(in.cursor(), op.text)) return &op;
   }
   return nullptr;
 }
 
+// What can follow an operand as an operator: the table's operators, `=`, `..` and `as`.
+constexpr TokenSet kOperatorStart = kBinaryOperatorStart | punct_set(".") | words_set({"as"});
+
 // The precedence of whatever operator follows, Jump when none does.
 Precedence peek_precedence(const Input& in) {
+  // Most operands end at a token that no operator starts with: one lookup decides.
+  if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
   if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
   if (peek(in, punct("=")) && !peek(in, punct("=>"))) return Precedence::Assign;
   if (peek(in, punct(".."))) return Precedence::Range;
@@ -76,7 +80,6 @@ Precedence peek_precedence(const Input& in) {
   return Precedence::Jump;
 }
 
-Parsed<ExprShape> parse_unary(Input& in, bool allow_struct);
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
 
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
@@ -99,6 +102,10 @@ Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precede
 
 // Whether a half-open range ends here, without an end expression.
 bool range_ends(const Input& in, bool allow_struct) {
+  // The first tokens of the ends below; anything else begins the end expression.
+  static constexpr TokenSet kEndStart =
+      punct_set(",;.?=+/%^><!-*&|") | TokenSet{code::kBrace, word_code("as")};
+  if (!in.is_empty() && !peek_any(in.cursor(), kEndStart)) return false;
   return in.is_empty() || peek(in, punct(",")) || peek(in, punct(";")) ||
          (peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?")) ||
          peek(in, punct("=>")) || (!allow_struct && peek(in, kBrace)) || peek(in, punct("=")) ||
@@ -108,61 +115,65 @@ bool range_ends(const Input& in, bool allow_struct) {
          peek(in, punct("&=")) || peek(in, punct("|=")) || peek(in, punct("<<=")) ||
          peek(in, keyword("as"));
 }
+}  // namespace
 
 Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct) {
   if (!limits.closed && range_ends(in, allow_struct)) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_operand(in, allow_struct, Precedence::Range));
+  QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Range));
   return ok();
 }
 
+namespace {
+
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
-  const char* kind = nullptr;
+  MessageKind kind{};
   if (peek(in, punct(".")) && !peek(in, punct(".."))) {
     if (peek2(in, keyword("await"))) {
-      kind = "`.await`";
+      kind = MessageKind::CastFollowedByAwait;
     } else if (peek2(in, kIdent) && (peek3(in, kParen) || peek3(in, punct("::")))) {
-      kind = "a method call";
+      kind = MessageKind::CastFollowedByMethodCall;
     } else {
-      kind = "a field access";
+      kind = MessageKind::CastFollowedByFieldAccess;
     }
   } else if (peek(in, punct("?"))) {
-    kind = "`?`";
+    kind = MessageKind::CastFollowedByTry;
   } else if (peek(in, kBracket)) {
-    kind = "indexing";
+    kind = MessageKind::CastFollowedByIndexing;
   } else if (peek(in, kParen)) {
-    kind = "a function call";
+    kind = MessageKind::CastFollowedByCall;
   } else {
     return ok();
   }
-  return in.error(std::string("casts cannot be followed by ") + kind);
+  return in.error(kind);
 }
 
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
   for (;;) {
     if (lhs.kind == Kind::Range) break;
+    if (!peek_any(in.cursor(), kOperatorStart)) break;
     if (const BinaryOperator* op = peek_binary_operator(in)) {
       if (op->precedence < base) break;
       if (op->precedence == Precedence::Compare && lhs.kind == Kind::Binary && lhs.comparison) {
-        return in.error("comparison operators cannot be chained");
+        return in.error(MessageKind::ChainedComparison);
       }
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, op->text));
-      QUARVEX_PREVIOUS_TRY(parse_operand(in, allow_struct, op->precedence));
+      take_punct(in, op->text);
+      QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
       lhs = shape(op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary);
       lhs.comparison = op->precedence == Precedence::Compare;
     } else if (Precedence::Assign >= base && peek(in, punct("=")) && !peek(in, punct("=>"))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "="));
-      QUARVEX_PREVIOUS_TRY(parse_operand(in, allow_struct, Precedence::Assign));
+      take_punct(in, "=");
+      QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
       lhs = shape(Kind::Assign);
     } else if (Precedence::Range >= base && peek(in, punct(".."))) {
       auto limits = parse_range_limits(in, false);
       if (!limits) return std::move(limits).error();
-      QUARVEX_PREVIOUS_TRY(parse_range_end(in, *limits, allow_struct));
+      QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
       lhs = shape(Kind::Range);
     } else if (Precedence::Cast >= base && peek(in, keyword("as"))) {
-      QUARVEX_PREVIOUS_TRY(parse_keyword(in, "as"));
-      QUARVEX_PREVIOUS_TRY(parse_ambiguous_type(in, false, false));
-      QUARVEX_PREVIOUS_TRY(check_cast(in));
+      take_token(in);
+      QUARVEX_TRY(parse_ambiguous_type(in, false, false));
+      QUARVEX_TRY(check_cast(in));
       lhs = shape(Kind::Cast);
     } else {
       break;
@@ -172,490 +183,50 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
 }
 
 // OuterAttribute* before an expression (not through an invisible group).
-Status parse_expr_attributes(Input& in, bool* any) {
+[[gnu::always_inline]] inline Status parse_expr_attributes(Input& in, bool* any) {
+  // Nearly every expression has none: one comparison decides.
+  if (!peek(in, punct("#"))) return ok();
   while (!peek(in, kNoneGroup) && peek(in, punct("#"))) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attribute(in));
+    QUARVEX_TRY(parse_outer_attribute(in));
     if (any != nullptr) *any = true;
   }
   return ok();
 }
 
-// `(` Expression (`,` Expression)* `,`? `)`: call and method arguments.
-Status parse_call_arguments(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Parenthesis);
-  if (!content) return std::move(content).error();
-  return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
-}
-
-// `x.0.1`: a float literal after a dot stands for two tuple indices.
-Parsed<bool> parse_multi_index(Input& in) {
-  auto lit = in.cursor().literal();
-  if (!lit || lit->first.kind() != host::LitKind::Float) return false;
-  const host::Literal& f = lit->first;
-  std::string_view digits = f.symbol();
-  bool trailing_dot = !digits.empty() && digits.back() == '.';
-  if (trailing_dot) digits.remove_suffix(1);
-  bool valid = !f.has_suffix() && !digits.empty();
-  for (char c : digits) valid = valid && (c == '.' || (c >= '0' && c <= '9'));
-  if (!valid) return ParseError(f.span(), "expected unsuffixed integer");
-  in.advance(lit->second);
-  return !trailing_dot;
-}
-
-// Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
-  for (;;) {
-    if (peek(in, kParen)) {
-      QUARVEX_PREVIOUS_TRY(parse_call_arguments(in));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && e.kind != Kind::Range) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "."));
-      auto whole = parse_multi_index(in);
-      if (!whole) return std::move(whole).error();
-      e = shape(Kind::Other);
-      if (*whole) continue;
-      if (try_keyword(in, "await")) continue;
-      auto named = parse_member(in);
-      if (!named) return std::move(named).error();
-      bool turbofish = false;
-      if (*named && peek(in, punct("::"))) {
-        QUARVEX_PREVIOUS_TRY(parse_punct(in, "::"));
-        QUARVEX_PREVIOUS_TRY(parse_angle_bracketed_arguments(in));
-        turbofish = true;
-      }
-      if (*named && (turbofish || peek(in, kParen))) QUARVEX_PREVIOUS_TRY(parse_call_arguments(in));
-    } else if (peek(in, kBracket)) {
-      auto content = parse_delimited(in, host::Delimiter::Bracket);
-      if (!content) return std::move(content).error();
-      QUARVEX_PREVIOUS_TRY(parse_expr(*content));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct("?")) && e.kind != Kind::Range) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "?"));
-      e = shape(Kind::Other);
-    } else {
-      break;
-    }
-  }
-  return e;
-}
-
-// LoopLabel : LIFETIME_OR_LABEL `:`
-Status try_label(Input& in) {
-  if (!peek(in, kLifetime)) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
-  return ok();
-}
-
-// IfExpression, with its `else if` chain read in a loop.
-Status parse_if(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  for (;;) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "if"));
-    QUARVEX_PREVIOUS_TRY(parse_expr_no_struct(in));
-    QUARVEX_PREVIOUS_TRY(parse_block(in, false));
-    if (!peek(in, keyword("else"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "else"));
-    Lookahead look(in);
-    if (look.peek(keyword("if"))) continue;
-    if (look.peek(kBrace)) {
-      QUARVEX_PREVIOUS_TRY(parse_block(in, false));
-      break;
-    }
-    return look.error();
-  }
-  return ok();
-}
-
-// PredicateLoopExpression : `while` Expression BlockExpression
-Status parse_while(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(try_label(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "while"));
-  QUARVEX_PREVIOUS_TRY(parse_expr_no_struct(in));
-  return parse_block(in, true);
-}
-
-// IteratorLoopExpression : `for` Pattern `in` Expression BlockExpression
-Status parse_for(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(try_label(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "for"));
-  QUARVEX_PREVIOUS_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "in"));
-  QUARVEX_PREVIOUS_TRY(parse_expr_no_struct(in));
-  return parse_block(in, true);
-}
-
-// InfiniteLoopExpression : `loop` BlockExpression
-Status parse_loop(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(try_label(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "loop"));
-  return parse_block(in, true);
-}
-
-// MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
-Status parse_match_arm(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_pattern_multi_with_leading_vert(in));
-  if (peek(in, keyword("if"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "if"));
-    QUARVEX_PREVIOUS_TRY(parse_expr(in));
-  }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "=>"));
-  auto body = parse_expr_statement_start(in);
-  if (!body) return std::move(body).error();
-  if (!body->ends_in_block() && !in.is_empty()) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
-  } else {
-    (void)try_punct(in, ",");
-  }
-  return ok();
-}
-
-// MatchExpression : `match` Scrutinee `{` InnerAttribute* MatchArms? `}`
-Status parse_match(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "match"));
-  QUARVEX_PREVIOUS_TRY(parse_expr_no_struct(in));
-  return parse_braced_sequence(in, parse_match_arm);
-}
-
-// BlockExpression with a label and attributes before it.
-Status parse_block_expression(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(try_label(in));
-  return parse_block(in, true);
-}
-
-// `unsafe` / `const` BlockExpression
-Status parse_keyword_block(Input& in, std::string_view word) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, word));
-  return parse_block(in, true);
-}
-
-// A loop or block after its label.
-Parsed<ExprShape> parse_labeled(Input& in) {
-  Input ahead = in.fork();
-  QUARVEX_PREVIOUS_TRY(try_label(ahead));
-  if (peek(ahead, keyword("while"))) {
-    QUARVEX_PREVIOUS_TRY(parse_while(in));
-    return shape(Kind::While);
-  }
-  if (peek(ahead, keyword("for"))) {
-    QUARVEX_PREVIOUS_TRY(parse_for(in));
-    return shape(Kind::ForLoop);
-  }
-  if (peek(ahead, keyword("loop"))) {
-    QUARVEX_PREVIOUS_TRY(parse_loop(in));
-    return shape(Kind::Loop);
-  }
-  if (peek(ahead, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_block_expression(in));
-    return shape(Kind::Block);
-  }
-  in.advance_to(ahead);
-  return in.error("expected loop or block expression");
-}
-
-// ClosureExpression : `move`? ( `||` | `|` ClosureParameters? `|` )
-//                     ( Expression | `->` TypeNoBounds BlockExpression )
-Status parse_closure(Input& in, bool allow_struct) {
-  QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in));
-  (void)try_keyword(in, "const");
-  (void)try_keyword(in, "static");
-  (void)try_keyword(in, "async");
-  (void)try_keyword(in, "move");
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "|"));
-  for (;;) {
-    if (peek(in, punct("|"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-    QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
-    if (try_punct(in, ":")) QUARVEX_PREVIOUS_TRY(parse_type(in));
-    if (peek(in, punct("|"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
-  }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "|"));
-  if (peek(in, punct("->"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "->"));
-    QUARVEX_PREVIOUS_TRY(parse_type(in));
-    return parse_block(in, false);
-  }
-  QUARVEX_PREVIOUS_TRY(parse_expr(in, allow_struct));
-  return ok();
-}
-
-// StructExpression's fields after its path.
-Status parse_struct_literal(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  Input& fields = *content;
-  while (!fields.is_empty()) {
-    if (peek(fields, punct(".."))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(fields, ".."));
-      if (!fields.is_empty()) QUARVEX_PREVIOUS_TRY(parse_expr(fields));
-      return ok();
-    }
-    // StructExprField : OuterAttribute* ( IDENTIFIER | (IDENTIFIER | TUPLE_INDEX) `:` Expression )
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(fields));
-    auto named = parse_member(fields);
-    if (!named) return std::move(named).error();
-    if (peek(fields, punct(":")) || !*named) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(fields, ":"));
-      QUARVEX_PREVIOUS_TRY(parse_expr(fields));
-    }
-    if (fields.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(fields, ","));
-  }
-  return ok();
-}
-
-// After a path: a macro invocation, a struct literal, or the path itself.
-Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_struct) {
-  if (!path.qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path.mod_style) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
-    auto g = parse_any_delimiter(in);
-    if (!g) return std::move(g).error();
-    ExprShape e = shape(Kind::Macro);
-    e.brace_macro = g->delimiter == host::Delimiter::Brace;
-    return e;
-  }
-  if (allow_struct && peek(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_struct_literal(in));
-    return shape(Kind::Other);
-  }
-  ExprShape e = shape(Kind::Path);
-  e.path = path;
-  return e;
-}
-
-// An expression in an invisible group; a path in it may go on after the group.
-Parsed<ExprShape> parse_expr_group(Input& in, bool allow_struct) {
-  auto inner = [&]() -> Parsed<ExprShape> {
-    auto content = parse_delimited(in, host::Delimiter::None);
-    if (!content) return std::move(content).error();
-    return parse_expr(*content);
-  }();
-  if (!inner) return inner;
-  if (inner->kind == Kind::Path && !inner->has_attributes) {
-    PathShape path = inner->path;
-    int grouped = path.segments;
-    QUARVEX_PREVIOUS_TRY(parse_path_rest(in, path, true));
-    auto extended = parse_path_rest_of_expr(in, path, allow_struct);
-    if (!extended) return extended;
-    if (!(extended->kind == Kind::Path && extended->path.segments == grouped)) return extended;
-  }
-  return shape(Kind::Group);
-}
-
-// TupleExpression / GroupedExpression
-Status parse_paren_or_tuple(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Parenthesis);
-  if (!content) return std::move(content).error();
-  return parse_terminated(*content, [](Input& elems) { return parse_expr(elems); });
-}
-
-// ArrayExpression : `[` ( Expression (`,` Expression)* `,`? | Expression `;` Expression )? `]`
-Status parse_array(Input& in) {
-  auto content = parse_delimited(in, host::Delimiter::Bracket);
-  if (!content) return std::move(content).error();
-  Input& elems = *content;
-  if (elems.is_empty()) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_expr(elems));
-  if (elems.is_empty() || peek(elems, punct(","))) {
-    while (!elems.is_empty()) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(elems, ","));
-      if (elems.is_empty()) break;
-      QUARVEX_PREVIOUS_TRY(parse_expr(elems));
-    }
-    return ok();
-  }
-  if (peek(elems, punct(";"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(elems, ";"));
-    QUARVEX_PREVIOUS_TRY(parse_expr(elems));
-    return ok();
-  }
-  return elems.error("expected `,` or `;`");
-}
-
-// BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
-Status parse_break(Input& in, bool allow_struct) {
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "break"));
-  Input ahead = in.fork();
-  std::optional<Lifetime> label;
-  if (peek(ahead, kLifetime)) {
-    auto lt = parse_lifetime(ahead);
-    label = *lt;
-  }
-  if (label && peek(ahead, punct(":"))) {
-    // `break 'a: loop {}` needs parentheses around the labeled loop.
-    QUARVEX_PREVIOUS_TRY(parse_expr(in));
-    return ParseError(label->apostrophe, in.cursor().prev_span(), "parentheses required");
-  }
-  in.advance_to(ahead);
-  if (can_begin_expr(in) && (allow_struct || !peek(in, kBrace))) QUARVEX_PREVIOUS_TRY(parse_expr(in));
-  return ok();
-}
+}  // namespace
 
 // LetExpression (in conditions) : `let` Pattern `=` Scrutinee
 Status parse_let(Input& in, bool allow_struct) {
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "let"));
-  QUARVEX_PREVIOUS_TRY(parse_pattern_multi_with_leading_vert(in));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "="));
+  QUARVEX_TRY(parse_keyword(in, "let"));
+  QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
+  QUARVEX_TRY(parse_punct(in, "="));
   auto lhs = parse_unary(in, allow_struct);
   if (!lhs) return std::move(lhs).error();
-  QUARVEX_PREVIOUS_TRY(parse_binary_tail(in, *lhs, allow_struct, Precedence::Compare));
+  QUARVEX_TRY(parse_binary_tail(in, *lhs, allow_struct, Precedence::Compare));
   return ok();
-}
-
-bool peek_closure_start(const Input& in) {
-  return peek(in, punct("|")) || peek(in, keyword("move")) ||
-         (peek(in, keyword("for")) && peek2(in, punct("<")) &&
-          (peek3(in, kLifetime) || peek3(in, punct(">")))) ||
-         (peek(in, keyword("const")) && !peek2(in, kBrace)) || peek(in, keyword("static")) ||
-         (peek(in, keyword("async")) && (peek2(in, punct("|")) || peek2(in, keyword("move"))));
-}
-
-bool peek_path_start(const Input& in) {
-  return peek(in, kIdent) || peek(in, punct("::")) || peek(in, punct("<")) ||
-         peek(in, keyword("self")) || peek(in, keyword("Self")) || peek(in, keyword("super")) ||
-         peek(in, keyword("crate")) ||
-         (peek(in, keyword("try")) && (peek2(in, punct("!")) || peek2(in, punct("::"))));
-}
-
-// The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
-Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
-  if (peek(in, kNoneGroup)) return parse_expr_group(in, allow_struct);
-  if (peek(in, kLiteral)) {
-    QUARVEX_PREVIOUS_TRY(parse_literal(in));
-    return shape(Kind::Lit);
-  }
-  if (peek(in, keyword("async")) &&
-      (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "async"));
-    (void)try_keyword(in, "move");
-    QUARVEX_PREVIOUS_TRY(parse_block(in, false));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "try"));
-    QUARVEX_PREVIOUS_TRY(parse_block(in, false));
-    return shape(Kind::TryBlock);
-  }
-  if (peek_closure_start(in)) {
-    QUARVEX_PREVIOUS_TRY(parse_closure(in, allow_struct));
-    return shape(Kind::Other);
-  }
-  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "#"));
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
-    auto args = parse_delimited(in, host::Delimiter::Parenthesis);
-    if (!args) return std::move(args).error();
-    while (!args->is_empty()) QUARVEX_PREVIOUS_TRY(parse_token_tree(*args));
-    return shape(Kind::Other);
-  }
-  if (peek_path_start(in)) {
-    auto path = parse_qualified_path(in, true);
-    if (!path) return std::move(path).error();
-    return parse_path_rest_of_expr(in, *path, allow_struct);
-  }
-  if (peek(in, kParen)) {
-    QUARVEX_PREVIOUS_TRY(parse_paren_or_tuple(in));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("break"))) {
-    QUARVEX_PREVIOUS_TRY(parse_break(in, allow_struct));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("continue"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "continue"));
-    if (peek(in, kLifetime)) QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("return")) || peek(in, keyword("become")) || peek(in, keyword("yield"))) {
-    bool become = peek(in, keyword("become"));
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
-    if (become) {
-      QUARVEX_PREVIOUS_TRY(parse_expr(in));
-    } else if (can_begin_expr(in)) {
-      QUARVEX_PREVIOUS_TRY(parse_expr(in, allow_struct));
-    }
-    return shape(Kind::Other);
-  }
-  if (peek(in, kBracket)) {
-    QUARVEX_PREVIOUS_TRY(parse_array(in));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("let"))) {
-    QUARVEX_PREVIOUS_TRY(parse_let(in, allow_struct));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("if"))) {
-    QUARVEX_PREVIOUS_TRY(parse_if(in));
-    return shape(Kind::If);
-  }
-  if (peek(in, keyword("while"))) {
-    QUARVEX_PREVIOUS_TRY(parse_while(in));
-    return shape(Kind::While);
-  }
-  if (peek(in, keyword("for"))) {
-    QUARVEX_PREVIOUS_TRY(parse_for(in));
-    return shape(Kind::ForLoop);
-  }
-  if (peek(in, keyword("loop"))) {
-    QUARVEX_PREVIOUS_TRY(parse_loop(in));
-    return shape(Kind::Loop);
-  }
-  if (peek(in, keyword("match"))) {
-    QUARVEX_PREVIOUS_TRY(parse_match(in));
-    return shape(Kind::Match);
-  }
-  if (peek(in, keyword("unsafe"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword_block(in, "unsafe"));
-    return shape(Kind::Unsafe);
-  }
-  if (peek(in, keyword("const"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword_block(in, "const"));
-    return shape(Kind::Const);
-  }
-  if (peek(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_block_expression(in));
-    return shape(Kind::Block);
-  }
-  if (peek(in, kLifetime)) return parse_labeled(in);
-  if (peek(in, punct(".."))) {
-    auto limits = parse_range_limits(in, false);
-    if (!limits) return std::move(limits).error();
-    QUARVEX_PREVIOUS_TRY(parse_range_end(in, *limits, allow_struct));
-    return shape(Kind::Range);
-  }
-  if (peek(in, keyword("_"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "_"));
-    return shape(Kind::Other);
-  }
-  return in.error("expected an expression");
 }
 
 // UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // What the loop takes: attributes and the prefix operators.
+  static constexpr TokenSet kPrefixStart = punct_set("#&*!-");
   bool prefixed = false;
   bool attrs = false;
   for (;;) {
     attrs = false;
-    QUARVEX_PREVIOUS_TRY(parse_expr_attributes(in, &attrs));
+    // An operand follows at once, mostly; a token inside an invisible group counts as the
+    // group, which the loop leaves as well.
+    if (!peek_any(in.cursor(), kPrefixStart)) break;
+    QUARVEX_TRY(parse_expr_attributes(in, &attrs));
     if (peek(in, kNoneGroup)) break;
     if (peek(in, punct("&"))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "&"));
+      take_punct(in, "&");
       bool raw = peek_keyword(in.cursor(), "raw") &&
                  (peek2(in, keyword("mut")) || peek2(in, keyword("const")));
-      if (raw) QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+      if (raw) QUARVEX_TRY(parse_any_ident(in));
       bool mutable_ = try_keyword(in, "mut");
-      if (raw && !mutable_) QUARVEX_PREVIOUS_TRY(parse_keyword(in, "const"));
+      if (raw && !mutable_) QUARVEX_TRY(parse_keyword(in, "const"));
     } else if (peek(in, punct("*")) || peek(in, punct("!")) || peek(in, punct("-"))) {
       in.advance(in.cursor().punct()->second);
     } else {
@@ -663,20 +234,38 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
     }
     prefixed = true;
   }
-  auto atom = parse_atom(in, allow_struct);
-  if (!atom) return atom;
-  auto e = parse_postfix(in, *atom);
+  std::optional<RangeLimits> attributed_range;
+  if (attrs && peek(in, punct(".."))) {
+    Input ahead = in.fork();
+    if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
+  }
+  auto e = parse_atom(in, allow_struct);
   if (!e) return e;
+  if (peek_any(in.cursor(), kPostfixStart)) {
+    e = parse_postfix(in, *e);
+    if (!e) return e;
+  }
+  // `#[a] ..x` would give the attribute to the range's start, which is missing.
+  if (attributed_range && e->kind == Kind::Range) {
+    return ParseError(attributed_range->first, attributed_range->last,
+                      MessageKind::AttributesOnDotDotRange);
+  }
   if (prefixed) return shape(Kind::Other);
   e->has_attributes = e->has_attributes || attrs;
   return e;
 }
 
-}  // namespace
-
 bool can_begin_expr(const Input& in) {
-  return peek(in, kAnyIdent) || peek(in, kParen) || peek(in, kBracket) || peek(in, kBrace) ||
-         peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
+  // Identifiers, literals, groups and `#` begin one by themselves; the punctuation that may
+  // begin a compound operator instead needs the tokens after it. `as` begins none: `return as T`
+  // casts the `return`.
+  static constexpr TokenSet kBegins = codes::kAnyIdent | codes::kLiteral | punct_set("#") |
+                                      TokenSet{code::kParen, code::kBracket, code::kBrace};
+  static constexpr TokenSet kMayBegin = punct_set("!-*|&.<:'");
+  const TokenCode c = in.cursor().code();
+  if (kBegins.contains(c)) return c != Word("as").code;
+  if (!kMayBegin.contains(c)) return false;
+  return peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
          (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
          (peek(in, punct("*")) && !peek(in, punct("*="))) ||
          (peek(in, punct("|")) && !peek(in, punct("|="))) ||
@@ -685,34 +274,15 @@ bool can_begin_expr(const Input& in) {
          peek(in, punct("::")) || peek(in, kLifetime) || peek(in, punct("#"));
 }
 
-// Member : IDENTIFIER | TUPLE_INDEX
-Parsed<bool> parse_member(Input& in) {
-  if (peek(in, kIdent)) {
-    QUARVEX_PREVIOUS_TRY(parse_ident(in));
-    return true;
-  }
-  if (peek(in, kLitInt)) {
-    auto lit = in.cursor().literal();
-    if (lit->first.has_suffix()) {
-      return ParseError(lit->first.span(), "expected unsuffixed integer");
-    }
-    in.advance(lit->second);
-    return false;
-  }
-  return in.error("expected identifier or integer");
-}
-
 bool ends_with_brace(Cursor before, Cursor after) {
-  if (after.pos() == 0 || after.pos() <= before.pos()) return false;
-  const Node& last = after.buffer()->node(after.pos() - 1);
-  auto* g = std::get_if<GroupNode>(&last);
-  return g != nullptr && g->delimiter == host::Delimiter::Brace;
+  return after.follows_brace_group(before);
 }
 
 // Expression
 Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
   auto lhs = parse_unary(in, allow_struct);
-  if (!lhs) return lhs;
+  // Most expressions are one operand: no operator follows.
+  if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
 }
 
@@ -721,64 +291,60 @@ Parsed<ExprShape> parse_expr_no_struct(Input& in) {
   return parse_expr(in, false);
 }
 
-Parsed<ExprShape> parse_expr_statement_start(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_expr_attributes(in, nullptr));
-  // Whether the expression goes on after its first part like any other operand.
-  auto continues = [](const ExprShape& e) { return !e.ends_in_block(); };
-  Parsed<ExprShape> e = ExprShape{};
+namespace {
+
+// Whether the expression goes on after its first part like any other operand.
+bool continues(const ExprShape& e) {
+  return !e.ends_in_block();
+}
+
+// An expression statement's first part when it may be block-like: an expression in an
+// invisible group, the block-like expressions, a labeled loop or block, else an operand.
+Parsed<ExprShape> parse_statement_head(Input& in) {
   if (peek(in, kNoneGroup)) {
-    e = parse_expr_group(in, true);
+    auto e = parse_expr_group(in, true);
     if (e && continues(*e)) e = parse_postfix(in, *e);
-  } else if (peek(in, keyword("if"))) {
-    QUARVEX_PREVIOUS_TRY(parse_if(in));
-    e = shape(Kind::If);
-  } else if (peek(in, keyword("while"))) {
-    QUARVEX_PREVIOUS_TRY(parse_while(in));
-    e = shape(Kind::While);
-  } else if (peek(in, keyword("for")) &&
-             !(peek2(in, punct("<")) && (peek3(in, kLifetime) || peek3(in, punct(">"))))) {
-    QUARVEX_PREVIOUS_TRY(parse_for(in));
-    e = shape(Kind::ForLoop);
-  } else if (peek(in, keyword("loop"))) {
-    QUARVEX_PREVIOUS_TRY(parse_loop(in));
-    e = shape(Kind::Loop);
-  } else if (peek(in, keyword("match"))) {
-    QUARVEX_PREVIOUS_TRY(parse_match(in));
-    e = shape(Kind::Match);
-  } else if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "try"));
-    QUARVEX_PREVIOUS_TRY(parse_block(in, false));
-    e = shape(Kind::TryBlock);
-  } else if (peek(in, keyword("unsafe"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword_block(in, "unsafe"));
-    e = shape(Kind::Unsafe);
-  } else if (peek(in, keyword("const")) && peek2(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword_block(in, "const"));
-    e = shape(Kind::Const);
-  } else if (peek(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_block_expression(in));
-    e = shape(Kind::Block);
-  } else if (peek(in, kLifetime)) {
-    e = parse_labeled(in);
-  } else {
-    e = parse_unary(in, true);
+    return e;
   }
+  if (peek_any(in.cursor(), kPlainBlockLikeStart)) return parse_plain_block_like(in);
+  if (peek(in, keyword("for")) && !peek_closure_binder(in)) {
+    QUARVEX_TRY(parse_for(in));
+    return shape(Kind::ForLoop);
+  }
+  if (peek(in, keyword("try")) && peek2(in, kBrace)) {
+    QUARVEX_TRY(parse_keyword(in, "try"));
+    QUARVEX_TRY(parse_block(in, false));
+    return shape(Kind::TryBlock);
+  }
+  if (peek(in, keyword("const")) && peek2(in, kBrace)) {
+    QUARVEX_TRY(parse_keyword_block(in, "const"));
+    return shape(Kind::Const);
+  }
+  if (peek(in, kLifetime)) return parse_labeled(in);
+  return parse_unary(in, true);
+}
+
+}  // namespace
+
+Parsed<ExprShape> parse_expr_statement_start(Input& in) {
+  QUARVEX_TRY(parse_expr_attributes(in, nullptr));
+  // The first tokens of the block-like heads; most statements begin otherwise.
+  static constexpr TokenSet kBlockLikeStart =
+      words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
+      TokenSet{code::kBrace, punct_code('\'', true)};
+  auto e = peek(in, kNoneGroup) || peek_any(in.cursor(), kBlockLikeStart) ? parse_statement_head(in)
+                                                                          : parse_unary(in, true);
   if (!e) return e;
-  if (continues(*e)) return parse_binary_tail(in, *e, true, Precedence::Jump);
+  if (continues(*e)) {
+    if (!peek_any(in.cursor(), kOperatorStart)) return e;
+    return parse_binary_tail(in, *e, true, Precedence::Jump);
+  }
   if ((peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?"))) {
     auto tail = parse_postfix(in, *e);
     if (!tail) return tail;
     return parse_binary_tail(in, *tail, true, Precedence::Jump);
   }
   return e;
-}
-
-// BlockExpression : `{` InnerAttribute* Statements? `}`
-Status parse_block(Input& in, bool inner_attributes) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  if (inner_attributes) QUARVEX_PREVIOUS_TRY(parse_inner_attributes(*content));
-  return parse_block_contents(*content);
 }
 
 }  // namespace quarvex::previous_syntax

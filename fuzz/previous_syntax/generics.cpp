@@ -8,14 +8,14 @@ namespace {
 
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "use"));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_keyword(in, "use"));
+  QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     Lookahead look(in);
     if (look.peek(kLifetime)) {
-      QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+      QUARVEX_TRY(parse_lifetime(in));
     } else if (look.peek(kIdent) || peek(in, keyword("Self"))) {
-      QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+      QUARVEX_TRY(parse_any_ident(in));
     } else if (look.peek(punct(">"))) {
       break;
     } else {
@@ -23,7 +23,7 @@ Parsed<host::Span> parse_precise_capture(Input& in) {
     }
     Lookahead after(in);
     if (after.peek(punct(","))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+      QUARVEX_TRY(parse_punct(in, ","));
     } else if (after.peek(punct(">"))) {
       break;
     } else {
@@ -39,9 +39,9 @@ Status parse_bound_sequence(Input& in, bool stop_at_eq) {
     if (peek(in, punct(",")) || peek(in, punct(">")) || (stop_at_eq && peek(in, punct("=")))) {
       break;
     }
-    QUARVEX_PREVIOUS_TRY(parse_type_param_bound(in, false, true));
+    QUARVEX_TRY(parse_type_param_bound(in, false, true));
     if (!peek(in, punct("+"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
+    QUARVEX_TRY(parse_punct(in, "+"));
   }
   return ok();
 }
@@ -53,35 +53,46 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
 
 }  // namespace
 
+// `<` `>`, `<` `#`, `<` `const`, or `<` (Lifetime | IDENTIFIER) followed by `>` `,` `:` `=`:
+// only generics begin so.
+bool choose_generics_over_qpath(const Input& in) {
+  return peek(in, punct("<")) &&
+         (peek2(in, punct(">")) || peek2(in, punct("#")) ||
+          ((peek2(in, kIdent) || peek2(in, kLifetime)) &&
+           (peek3(in, punct(">")) || peek3(in, punct(",")) ||
+            (peek3(in, punct(":")) && !peek3(in, punct("::"))) || peek3(in, punct("=")))) ||
+          peek2(in, keyword("const")));
+}
+
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+    QUARVEX_TRY(parse_outer_attributes(in));
     Lookahead look(in);
     if (look.peek(kLifetime)) {
-      QUARVEX_PREVIOUS_TRY(parse_lifetime_param(in));
+      QUARVEX_TRY(parse_lifetime_param(in));
     } else if (look.peek(kIdent)) {
-      QUARVEX_PREVIOUS_TRY(parse_type_param(in));
+      QUARVEX_TRY(parse_type_param(in));
     } else if (look.peek(keyword("const"))) {
-      QUARVEX_PREVIOUS_TRY(parse_const_param(in));
+      QUARVEX_TRY(parse_const_param(in));
     } else if (peek(in, keyword("_"))) {
-      QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+      QUARVEX_TRY(parse_any_ident(in));
     } else {
       return look.error();
     }
     if (peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, ">"));
   return ok();
 }
 
 // GenericParam : OuterAttribute* ( LifetimeParam | TypeParam | ConstParam )
 Status parse_generic_param(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   Lookahead look(in);
   if (look.peek(kIdent)) return parse_type_param(in);
   if (look.peek(kLifetime)) return parse_lifetime_param(in);
@@ -91,51 +102,54 @@ Status parse_generic_param(Input& in) {
 
 // LifetimeParam : Lifetime ( `:` LifetimeBounds )?
 Status parse_lifetime_param(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(parse_lifetime(in));
   if (!peek(in, punct(":"))) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+  QUARVEX_TRY(parse_punct(in, ":"));
   for (;;) {
     if (peek(in, punct(",")) || peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+    QUARVEX_TRY(parse_lifetime(in));
     if (!peek(in, punct("+"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
+    QUARVEX_TRY(parse_punct(in, "+"));
   }
   return ok();
 }
 
 // TypeParam : IDENTIFIER ( `:` TypeParamBounds? )? ( `=` Type )?
 Status parse_type_param(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_ident(in));
-  if (try_punct(in, ":")) QUARVEX_PREVIOUS_TRY(parse_bound_sequence(in, true));
-  if (try_punct(in, "=")) QUARVEX_PREVIOUS_TRY(parse_type(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(parse_ident(in));
+  if (try_punct(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
+  if (try_punct(in, "=")) QUARVEX_TRY(parse_type(in));
   return ok();
 }
 
 // ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArgument )?
 Status parse_const_param(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "const"));
-  QUARVEX_PREVIOUS_TRY(parse_ident(in));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
-  QUARVEX_PREVIOUS_TRY(parse_type(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(parse_keyword(in, "const"));
+  QUARVEX_TRY(parse_ident(in));
+  QUARVEX_TRY(parse_punct(in, ":"));
+  QUARVEX_TRY(parse_type(in));
   if (peek(in, punct("="))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "="));
-    QUARVEX_PREVIOUS_TRY(parse_const_argument(in));
+    QUARVEX_TRY(parse_punct(in, "="));
+    QUARVEX_TRY(parse_const_argument(in));
   }
   return ok();
 }
 
-// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?
+// WhereClause : `where` ( WhereClauseItem `,` )* WhereClauseItem?   (no `where<..>`)
 Status try_where_clause(Input& in) {
   if (!peek(in, keyword("where"))) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "where"));
+  QUARVEX_TRY(parse_keyword(in, "where"));
+  if (choose_generics_over_qpath(in)) {
+    return in.error(MessageKind::WhereGenericParamsReserved);
+  }
   for (;;) {
     if (at_where_clause_end(in, false)) break;
-    QUARVEX_PREVIOUS_TRY(parse_where_predicate(in));
+    QUARVEX_TRY(parse_where_predicate(in));
     if (!peek(in, punct(","))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
   return ok();
 }
@@ -143,24 +157,24 @@ Status try_where_clause(Input& in) {
 // WhereClauseItem : Lifetime `:` LifetimeBounds | ForLifetimes? Type `:` TypeParamBounds?
 Status parse_where_predicate(Input& in) {
   if (peek(in, kLifetime) && peek2(in, punct(":"))) {
-    QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+    QUARVEX_TRY(parse_lifetime(in));
+    QUARVEX_TRY(parse_punct(in, ":"));
     for (;;) {
       if (at_where_clause_end(in, true)) break;
-      QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+      QUARVEX_TRY(parse_lifetime(in));
       if (!peek(in, punct("+"))) break;
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
+      QUARVEX_TRY(parse_punct(in, "+"));
     }
     return ok();
   }
-  QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in));
-  QUARVEX_PREVIOUS_TRY(parse_type(in));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+  QUARVEX_TRY(try_bound_lifetimes(in));
+  QUARVEX_TRY(parse_type(in));
+  QUARVEX_TRY(parse_punct(in, ":"));
   for (;;) {
     if (at_where_clause_end(in, false)) break;
-    QUARVEX_PREVIOUS_TRY(parse_type_param_bound(in, false, true));
+    QUARVEX_TRY(parse_type_param_bound(in, false, true));
     if (!peek(in, punct("+"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
+    QUARVEX_TRY(parse_punct(in, "+"));
   }
   return ok();
 }
@@ -170,18 +184,18 @@ Status try_bound_lifetimes(Input& in, bool* present) {
   if (present != nullptr) *present = false;
   if (!peek(in, keyword("for"))) return ok();
   if (present != nullptr) *present = true;
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "for"));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_keyword(in, "for"));
+  QUARVEX_TRY(parse_punct(in, "<"));
   while (!peek(in, punct(">"))) {
-    QUARVEX_PREVIOUS_TRY(parse_generic_param(in));
+    QUARVEX_TRY(parse_generic_param(in));
     if (peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, ">"));
   return ok();
 }
 
-// TypeParamBound : Lifetime | TraitBound | UseBound
+// TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
 Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture, bool allow_const) {
   if (peek(in, kLifetime)) {
     auto lifetime = parse_lifetime(in);
@@ -193,69 +207,101 @@ Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture,
     auto end = parse_precise_capture(in);
     if (!end) return std::move(end).error();
     if (!allow_precise_capture) {
-      return ParseError(begin, *end, "`use<...>` precise capturing syntax is not allowed here");
+      return ParseError(begin, *end, MessageKind::PreciseCapturingNotAllowed);
     }
     return BoundShape{Bound::PreciseCapture, *end};
   }
-  bool tilde_const = false;
-  auto bound = [&](Input& from) -> Status {
-    if (peek(from, punct("~")) && peek2(from, keyword("const"))) {
-      auto tilde = parse_punct(from, "~");
-      if (!tilde) return std::move(tilde).error();
-      auto konst = parse_keyword(from, "const");
-      if (!konst) return std::move(konst).error();
-      if (!allow_const) return ParseError(*tilde, *konst, "`~const` is not allowed here");
-      tilde_const = true;
-    }
-    return parse_trait_bound(from, allow_const);
-  };
+  bool is_const = false;
   if (peek(in, kParen)) {
     auto content = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!content) return std::move(content).error();
-    QUARVEX_PREVIOUS_TRY(bound(*content));
+    QUARVEX_TRY(parse_trait_bound(*content, allow_const, &is_const));
   } else {
-    QUARVEX_PREVIOUS_TRY(bound(in));
+    QUARVEX_TRY(parse_trait_bound(in, allow_const, &is_const));
   }
-  return BoundShape{tilde_const ? Bound::Verbatim : Bound::Trait, {}};
+  // A const bound is kept as written, not as a trait bound.
+  return BoundShape{is_const ? Bound::Verbatim : Bound::Trait, {}};
 }
+
+namespace {
+
+// Whether a bound can begin here: a `+` before anything else is trailing. A const modifier
+// (`[const]`, `const`) begins one only where const bounds are allowed.
+bool peek_bound_start(const Input& in, bool allow_const) {
+  static constexpr TokenSet kBoundStart =
+      codes::kAnyIdent | punct_set("?") | TokenSet{code::kParen};
+  if (kBoundStart.contains(in.cursor().code())) return true;
+  return peek(in, punct("::")) || peek(in, kLifetime) ||
+         (allow_const && (peek(in, kBracket) || peek(in, keyword("const"))));
+}
+
+Status add_bound(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const) {
+  auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
+  if (!bound) return std::move(bound).error();
+  ++list.count;
+  list.trailing_plus = false;
+  if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
+    ++list.traits;
+  } else if (list.traits == 0) {
+    list.last_lifetime = bound->span;
+  }
+  return ok();
+}
+
+}  // namespace
 
 // TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const) {
   BoundList list;
-  for (;;) {
-    auto bound = parse_type_param_bound(in, allow_precise_capture, allow_const);
-    if (!bound) return std::move(bound).error();
-    ++list.count;
-    list.trailing_plus = false;
-    if (bound->kind == Bound::Trait || bound->kind == Bound::Verbatim) {
-      ++list.traits;
-    } else if (list.traits == 0) {
-      list.last_lifetime = bound->span;
-    }
-    if (!(allow_plus && peek(in, punct("+")))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
-    list.trailing_plus = true;
-    if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-          peek(in, kLifetime) || peek(in, kParen) || peek(in, punct("~")))) {
-      break;
-    }
-  }
+  QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
+  if (allow_plus) QUARVEX_TRY(parse_more_bounds(in, list, allow_precise_capture, allow_const));
   return list;
 }
 
-Status parse_trait_bound(Input& in, bool /*allow_tilde_const*/) {
+// ( `+` TypeParamBound )* `+`? after the bounds already in `list`.
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const) {
+  while (peek(in, punct("+"))) {
+    QUARVEX_TRY(parse_punct(in, "+"));
+    list.trailing_plus = true;
+    if (!peek_bound_start(in, allow_const)) break;
+    QUARVEX_TRY(add_bound(in, list, allow_precise_capture, allow_const));
+  }
+  return ok();
+}
+
+// TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath
+//              ParenthesizedArgs?
+Status parse_trait_bound(Input& in, bool allow_const, bool* is_const) {
   bool lifetimes = false;
-  QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in, &lifetimes));
+  QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
+  bool conditionally_const = peek(in, kBracket);
+  bool unconditionally_const = !conditionally_const && peek(in, keyword("const"));
+  if (conditionally_const) {
+    host::Span brackets = in.cursor().span();
+    auto content = parse_delimited(in, host::Delimiter::Bracket);
+    if (!content) return std::move(content).error();
+    QUARVEX_TRY(parse_keyword(*content, "const"));
+    if (!allow_const) return ParseError(brackets, MessageKind::BracketedConstNotAllowed);
+  } else if (unconditionally_const) {
+    auto konst = parse_keyword(in, "const");
+    if (!konst) return std::move(konst).error();
+    if (!allow_const) return ParseError(*konst, MessageKind::ConstNotAllowed);
+  }
+  host::Span question = in.span();
   bool maybe = try_punct(in, "?");
-  if (!lifetimes && maybe) QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in));
+  if (!lifetimes && maybe) QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
   auto path = parse_path(in, false);
   if (!path) return std::move(path).error();
   if (path->last_args == Args::None &&
       (peek(in, kParen) || (peek(in, punct("::")) && peek3(in, kParen)))) {
     (void)try_punct(in, "::");
-    QUARVEX_PREVIOUS_TRY(parse_parenthesized_arguments(in));
+    QUARVEX_TRY(parse_parenthesized_arguments(in));
   }
+  if (lifetimes && maybe) {
+    return ParseError(question, MessageKind::BinderWithMaybe);
+  }
+  if (is_const != nullptr) *is_const = conditionally_const || unconditionally_const;
   return ok();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "fuzz/previous_syntax/input.h"
+#include "fuzz/previous_syntax/keywords.h"
 #include "fuzz/previous_syntax/lookahead.h"
 #include "fuzz/previous_syntax/parse_error.h"
 #include "fuzz/previous_syntax/tokens.h"
@@ -43,11 +44,14 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style);
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);
 Status parse_const_argument(Input& in);
-// Gives whether an associated item may follow (no return type, or a parenthesised one).
-Parsed<bool> parse_parenthesized_arguments(Input& in);
+// `(` TypeList? `)` (`->` TypeNoBounds)?, as in `Fn(u8) -> u8`
+Status parse_parenthesized_arguments(Input& in);
 
 // ---- generics.cpp
 Status try_generic_params(Input& in);
+// Whether a `<` at the position starts generic parameters rather than a qualified path
+// (`impl <T> ::X` is taken as generics; after `impl` and a closure's `for`).
+bool choose_generics_over_qpath(const Input& in);
 Status parse_generic_param(Input& in);
 Status parse_lifetime_param(Input& in);
 Status parse_type_param(Input& in);
@@ -71,8 +75,11 @@ struct BoundList {
 };
 Parsed<BoundList> parse_bounds(Input& in, bool allow_plus, bool allow_precise_capture,
                                bool allow_const);
-// TraitBound : `?`? ForLifetimes? TypePath, optionally after `~const`.
-Status parse_trait_bound(Input& in, bool allow_tilde_const);
+// The `+ Bound` tail after the bounds in `list` (the one loop over a bound list).
+Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture, bool allow_const);
+// TraitBound : ForLifetimes? ( `[` `const` `]` | `const` )? `?`? ForLifetimes? TypePath;
+// `is_const` tells whether it was written with a const modifier.
+Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
 
 // ---- types.cpp
 struct TypeShape {
@@ -89,6 +96,12 @@ Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
 // The return type's shape when there is one.
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
+// `builtin # name(..)`, as a type and as an expression.
+Status parse_builtin_syntax(Input& in);
+
+// ---- function_types.cpp
+// BareFunctionType, from its ForLifetimes on.
+Status parse_bare_fn(Input& in);
 Status try_abi(Input& in);
 
 // ---- patterns.cpp
@@ -171,6 +184,19 @@ Status parse_function_params(Input& in);
 Status parse_function_body(Input& in);
 Status parse_named_fields(Input& in);
 
+// ---- the step guard
+#ifdef NDEBUG
+inline constexpr bool kStepGuard = false;
+#else
+inline constexpr bool kStepGuard = true;
+#endif
+// In debug builds, ends a loop whose element read nothing: it would read nothing again,
+// forever. The loops without a separator between their elements check it.
+inline Status check_progress(const Input& in, const Cursor& before) {
+  if (kStepGuard && in.cursor() == before) return in.error(MessageKind::ParserStuck);
+  return ok();
+}
+
 // ---- list shapes that several areas share
 // Element (`,` Element)* `,`? up to the end of `in` (the inside of a group), each element read
 // by `element`.
@@ -178,9 +204,9 @@ template <class Element>
 Status parse_terminated(Input& in, Element element) {
   for (;;) {
     if (in.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(element(in));
+    QUARVEX_TRY(element(in));
     if (in.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
   return ok();
 }
@@ -192,8 +218,12 @@ Status parse_braced_sequence(Input& in, Element element) {
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
   Input& elements = *content;
-  QUARVEX_PREVIOUS_TRY(parse_inner_attributes(elements));
-  while (!elements.is_empty()) QUARVEX_PREVIOUS_TRY(element(elements));
+  QUARVEX_TRY(parse_inner_attributes(elements));
+  while (!elements.is_empty()) {
+    const Cursor before = elements.cursor();
+    QUARVEX_TRY(element(elements));
+    QUARVEX_TRY(check_progress(elements, before));
+  }
   return ok();
 }
 

@@ -1,24 +1,32 @@
 #include "fuzz/previous_syntax/input.h"
 
-#include <string>
+#include <utility>
 
 #include "fuzz/previous_syntax/keywords.h"
 
 namespace quarvex::previous_syntax {
 
-LeftoverRecord* LeftoverRecord::resolve() {
-  LeftoverRecord* r = this;
-  while (r->chain != nullptr) r = r->chain;
-  return r;
+std::uint32_t Read::new_record() {
+  const std::uint32_t at = records_++;
+  if (at >= kInlineRecords) more_records_.emplace_back();
+  return at;
+}
+
+std::uint32_t Read::resolve(std::uint32_t at) {
+  while (record(at).chain != LeftoverRecord::kNoChain) at = record(at).chain;
+  return at;
 }
 
 Input Input::top_level(Read& read) {
-  return Input(&read, read.buffer().begin(), host::Span::call_site(), read.new_record(),
-               Kind::TopLevel);
+  const TokenBuffer& buffer = read.buffer();
+  return Input(&read, Cursor(&buffer, 0, buffer.top_end()), host::Span::call_site(),
+               read.new_record(), Kind::TopLevel);
 }
 
 Input Input::contents(const Input& parent, const GroupAt& group) {
-  return Input(parent.read_, parent.cursor_.enter(group), group.span.close, parent.record_,
+  // The only change a parse makes to the buffer: filling the level of the group it enters.
+  parent.read_->buffer().enter(group.index);
+  return Input(parent.read_, parent.cursor_.inside(group), group.span.close, parent.record_,
                Kind::Contents);
 }
 
@@ -31,11 +39,11 @@ Input::Input(Input&& other) noexcept
   other.kind_ = Kind::Moved;
 }
 
-Input::~Input() {
-  if (kind_ != Kind::Contents) return;
+void Input::note_leftover() {
+  // The level is filled: finding what is left reads the buffer and talks to no one.
   if (std::optional<Leftover> leftover = first_leftover(cursor_)) {
-    LeftoverRecord* r = record_->resolve();
-    if (!r->value) r->value = leftover;
+    LeftoverRecord& r = read_->record(read_->resolve(record_));
+    if (!r.value) r.value = leftover;
   }
 }
 
@@ -43,8 +51,12 @@ host::Span Input::span() const {
   return cursor_.eof() ? scope_ : cursor_.open_span();
 }
 
-ParseError Input::error(std::string_view message) const {
+ParseError Input::error(Message message) const {
   return error_at(scope_, cursor_, message);
+}
+
+ParseError Input::error(MessageKind kind) const {
+  return error_at(scope_, cursor_, Message(kind));
 }
 
 Input Input::fork() const {
@@ -52,43 +64,40 @@ Input Input::fork() const {
 }
 
 void Input::advance_to(const Input& fork) {
-  LeftoverRecord* mine = record_->resolve();
-  LeftoverRecord* theirs = fork.record_->resolve();
-  if (mine != theirs && !mine->value) {
-    if (theirs->value) {
-      mine->value = theirs->value;
+  const std::uint32_t mine = read_->resolve(record_);
+  const std::uint32_t theirs = read_->resolve(fork.record_);
+  LeftoverRecord& m = read_->record(mine);
+  if (mine != theirs && !m.value) {
+    if (const LeftoverRecord& t = read_->record(theirs); t.value) {
+      m.value = t.value;
     } else {
       // Groups the fork entered and that close later still report to this read.
-      theirs->chain = mine;
+      read_->record(theirs).chain = mine;
     }
   }
   cursor_ = fork.cursor_;
 }
 
-ParseError error_at(host::Span scope, Cursor at, std::string_view message) {
-  if (at.eof()) {
-    std::string text(message::kEndOfInputPrefix);
-    text += message;
-    return ParseError(scope, std::move(text));
-  }
-  return ParseError(at.open_span(), std::string(message));
+ParseError error_at(host::Span scope, Cursor at, Message message) {
+  if (at.eof()) return ParseError(scope, message.at_end_of_input());
+  return ParseError(at.open_span(), message);
 }
 
 std::optional<Leftover> first_leftover(Cursor at) {
   if (at.eof()) return std::nullopt;
   bool inside = false;
-  Cursor found(at.buffer(), at.buffer()->look_through(at.pos(), at.scope(), inside), at.scope());
+  Cursor found(at.buffer(), at.buffer()->look_through(at.pos(), at.scope(), &inside), at.scope());
   if (found.eof()) return std::nullopt;
   // A token inside an invisible group is left over in that group.
   return Leftover{found.span(), inside ? host::Delimiter::None : at.scope_delimiter()};
 }
 
 Status finish_read(Input& top) {
-  if (LeftoverRecord* r = top.record_->resolve(); r->value) {
-    return ParseError(r->value->span, std::string(leftover_message(r->value->delimiter)));
+  if (const LeftoverRecord& r = top.read_->record(top.read_->resolve(top.record_)); r.value) {
+    return ParseError(r.value->span, leftover_message(r.value->delimiter));
   }
   if (std::optional<Leftover> leftover = first_leftover(top.cursor())) {
-    return ParseError(leftover->span, std::string(message::kUnexpectedToken));
+    return ParseError(leftover->span, MessageKind::UnexpectedToken);
   }
   return ok();
 }

@@ -5,9 +5,11 @@
 // once the fork is committed with `advance_to`.
 #pragma once
 
-#include <deque>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "host/token_model.h"
 #include "fuzz/previous_syntax/cursor.h"
@@ -23,10 +25,9 @@ struct Leftover {
 // Either holds a leftover (or nothing yet), or forwards to the record of the input that a
 // committed fork read for.
 struct LeftoverRecord {
+  static constexpr std::uint32_t kNoChain = UINT32_MAX;
   std::optional<Leftover> value;
-  LeftoverRecord* chain = nullptr;
-
-  LeftoverRecord* resolve();
+  std::uint32_t chain = kNoChain;
 };
 
 // State shared by every input of one read of a whole stream.
@@ -34,11 +35,29 @@ class Read {
  public:
   explicit Read(TokenBuffer& buffer) : buffer_(buffer) {}
   TokenBuffer& buffer() { return buffer_; }
-  LeftoverRecord* new_record() { return &records_.emplace_back(); }
+
+  // Records by number: a read makes one for the top level and one per fork, and most reads
+  // make few, so the first ones live in the read itself.
+  std::uint32_t new_record();
+  LeftoverRecord& record(std::uint32_t at) {
+    return at < kInlineRecords ? inline_records_[at] : more_records_[at - kInlineRecords];
+  }
+  // The record that `at` forwards to, at the end of its chain.
+  std::uint32_t resolve(std::uint32_t at);
+
+  // Where the messages of this read keep their lists of alternatives.
+  NamedLists& named_lists() { return named_lists_; }
+  // A failure of this read as its caller receives it.
+  ErrorReport report(const ParseError& error) const { return ErrorReport(error, &named_lists_); }
 
  private:
+  static constexpr std::uint32_t kInlineRecords = 16;
+
   TokenBuffer& buffer_;
-  std::deque<LeftoverRecord> records_;  // stable addresses
+  std::uint32_t records_ = 0;
+  std::array<LeftoverRecord, kInlineRecords> inline_records_;
+  std::vector<LeftoverRecord> more_records_;
+  NamedLists named_lists_;
 };
 
 class Input {
@@ -51,7 +70,9 @@ class Input {
   Input(Input&& other) noexcept;
   Input& operator=(Input&&) = delete;
   Input(const Input&) = delete;
-  ~Input();
+  ~Input() {
+    if (kind_ == Kind::Contents && !cursor_.eof()) note_leftover();
+  }
 
   Cursor cursor() const { return cursor_; }
   void advance(Cursor to) { cursor_ = to; }
@@ -62,7 +83,8 @@ class Input {
   // The span of the next token (a group: its opening delimiter), or the end's span.
   host::Span span() const;
   // An entry for `message` at the position: with the end-of-input prefix at the end.
-  ParseError error(std::string_view message) const;
+  ParseError error(Message message) const;
+  ParseError error(MessageKind kind) const;
 
   // Reads ahead without committing; the fork's leftovers count only after `advance_to`.
   Input fork() const;
@@ -70,20 +92,22 @@ class Input {
 
  private:
   enum class Kind { TopLevel, Contents, Fork, Moved };
-  Input(Read* read, Cursor cursor, host::Span scope, LeftoverRecord* record, Kind kind)
+  // Records the first token left unread in this group, unless the read holds a leftover.
+  void note_leftover();
+  Input(Read* read, Cursor cursor, host::Span scope, std::uint32_t record, Kind kind)
       : read_(read), cursor_(cursor), scope_(scope), record_(record), kind_(kind) {}
 
   Read* read_;
   Cursor cursor_;
   host::Span scope_;
-  LeftoverRecord* record_;
+  std::uint32_t record_;  // in `read_`
   Kind kind_;
 
   friend Status finish_read(Input& top);
 };
 
 // An entry at cursor `at` of a stream whose end is `scope` (placement at the parse position).
-ParseError error_at(host::Span scope, Cursor at, std::string_view message);
+ParseError error_at(host::Span scope, Cursor at, Message message);
 
 // The first token left in `at`, looking into invisible groups (empty ones are passed over).
 std::optional<Leftover> first_leftover(Cursor at);

@@ -4,23 +4,22 @@
 
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
-#include "fuzz/previous_syntax/printer.h"
 
 namespace quarvex::previous_syntax {
 
 namespace {
 
-// SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); gives the span of `self`.
-Parsed<host::Span> parse_receiver(Input& in) {
-  bool reference = peek(in, punct("&"));
-  if (reference) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "&"));
-    if (peek(in, kLifetime)) QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+// The start of a SelfParam: `&` Lifetime? `mut`? `self`, or `mut`? `self`, not followed by
+// `::` (then it is the path of a pattern); gives the span of `self`.
+Parsed<host::Span> parse_receiver_begin(Input& in) {
+  if (peek(in, punct("&"))) {
+    QUARVEX_TRY(parse_punct(in, "&"));
+    if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   }
   (void)try_keyword(in, "mut");
   auto self = parse_keyword(in, "self");
   if (!self) return self;
-  if (!reference && try_punct(in, ":")) QUARVEX_PREVIOUS_TRY(parse_type(in));
+  if (peek(in, punct("::"))) return in.error(Message(MessageKind::ExpectedPunct, ":"));
   return self;
 }
 
@@ -31,20 +30,27 @@ struct Param {
 
 // FunctionParam : OuterAttribute* ( FunctionParamPattern | `...` | Type ), or a receiver.
 Parsed<Param> parse_param(Input& in) {
-  Input ahead = in.fork();
-  if (auto self = parse_receiver(ahead)) {
-    in.advance_to(ahead);
-    return Param{Param::Kind::Receiver, *self};
+  // SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); once its start reads, the rest
+  // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
+  // parameters skip the attempt.
+  const bool reference = peek(in, punct("&"));
+  if (reference || peek(in, keyword("mut")) || peek(in, keyword("self"))) {
+    Input ahead = in.fork();
+    if (auto self = parse_receiver_begin(ahead)) {
+      in.advance_to(ahead);
+      if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
+      return Param{Param::Kind::Receiver, *self};
+    }
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.
   if (peek(in, kIdent) && peek2(in, punct("<"))) {
-    QUARVEX_PREVIOUS_TRY(parse_type(in));
+    QUARVEX_TRY(parse_type(in));
     return Param{Param::Kind::Typed};
   }
-  QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+  QUARVEX_TRY(parse_pattern_single(in));
+  QUARVEX_TRY(parse_punct(in, ":"));
   if (try_punct(in, "...")) return Param{Param::Kind::Variadic};
-  QUARVEX_PREVIOUS_TRY(parse_type(in));
+  QUARVEX_TRY(parse_type(in));
   return Param{Param::Kind::Typed};
 }
 
@@ -54,40 +60,45 @@ Parsed<Param> parse_param(Input& in) {
 Status parse_function_params(Input& in) {
   bool any = false, receiver = false;
   while (!in.is_empty()) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+    QUARVEX_TRY(parse_outer_attributes(in));
     if (try_punct(in, "...")) {
-      if (!in.is_empty()) QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+      if (!in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
       break;
     }
     auto param = parse_param(in);
     if (!param) return std::move(param).error();
     if (param->kind == Param::Kind::Variadic) {
-      if (!in.is_empty()) QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+      if (!in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
       break;
     }
     if (param->kind == Param::Kind::Receiver) {
       if (receiver) {
-        return ParseError(param->self_span, std::string(message::kUnexpectedSecondReceiver));
+        return ParseError(param->self_span, MessageKind::UnexpectedSecondReceiver);
       }
-      if (any) return ParseError(param->self_span, std::string(message::kUnexpectedReceiver));
+      if (any) return ParseError(param->self_span, MessageKind::UnexpectedReceiver);
       receiver = true;
     }
     any = true;
     if (in.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
   return ok();
 }
 
-Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
-  host::TokenStream source = item.clone();
-  auto buffer = std::make_unique<TokenBuffer>(std::move(item));
-  Read read(*buffer);
+namespace {
+
+// Where the parts of a function start and end on the top level.
+struct FunctionParts {
+  host::Ident name;
+  std::uint32_t attrs_begin, attrs_end, vis_end, sig_end, body;
+};
+
+Parsed<FunctionParts> parse_function_parts(Read& read) {
   Input in = Input::top_level(read);
   std::uint32_t attrs_begin = in.cursor().pos();
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   std::uint32_t attrs_end = in.cursor().pos();
-  QUARVEX_PREVIOUS_TRY(parse_visibility(in));
+  QUARVEX_TRY(parse_visibility(in));
   std::uint32_t vis_end = in.cursor().pos();
 
   auto name = parse_signature(in);
@@ -96,26 +107,52 @@ Parsed<FunctionItem> parse_function_item(host::TokenStream item) {
 
   auto brace = in.cursor().group(host::Delimiter::Brace);
   std::uint32_t body_index = brace ? brace->first.index : 0;
-  QUARVEX_PREVIOUS_TRY(parse_function_body(in));
-  QUARVEX_PREVIOUS_TRY(finish_read(in));
-
-  FunctionItem fn(std::move(buffer), std::move(source), *name);
-  fn.attrs_begin_ = attrs_begin;
-  fn.attrs_end_ = attrs_end;
-  fn.vis_end_ = vis_end;
-  fn.sig_end_ = sig_end;
-  fn.body_ = body_index;
-  return fn;
+  QUARVEX_TRY(parse_function_body(in));
+  QUARVEX_TRY(finish_read(in));
+  return FunctionParts{*name, attrs_begin, attrs_end, vis_end, sig_end, body_index};
 }
 
-Parsed<host::Ident> parse_identifier(host::TokenStream args) {
-  TokenBuffer buffer(std::move(args));
-  Read read(buffer);
+Parsed<host::Ident> parse_identifier_in(Read& read) {
   Input in = Input::top_level(read);
   auto ident = parse_ident(in);
   if (!ident) return ident;
-  QUARVEX_PREVIOUS_TRY(finish_read(in));
+  QUARVEX_TRY(finish_read(in));
   return ident;
+}
+
+}  // namespace
+
+Reported<FunctionItem> parse_function_item(host::TokenStream item) {
+  host::TokenStream source = item.clone();
+  auto buffer = std::make_unique<TokenBuffer>(std::move(item));
+  Read read(*buffer);
+  auto parts = parse_function_parts(read);
+  if (!parts) {
+    buffer->release_held();
+    return read.report(parts.error());
+  }
+  FunctionItem fn(std::move(buffer), std::move(source), parts->name);
+  fn.attrs_begin_ = parts->attrs_begin;
+  fn.attrs_end_ = parts->attrs_end;
+  fn.vis_end_ = parts->vis_end;
+  fn.sig_end_ = parts->sig_end;
+  fn.body_ = parts->body;
+  return fn;
+}
+
+Reported<host::Ident> parse_identifier(host::TokenStream args) {
+  TokenBuffer buffer(std::move(args));
+  Read read(buffer);
+  auto ident = parse_identifier_in(read);
+  buffer.release_held();
+  if (!ident) return read.report(ident.error());
+  return *ident;
+}
+
+host::TokenStream FunctionItem::take_source() {
+  // The parts are not printed after this: drop the groups they hold.
+  buffer_->release_held();
+  return std::move(source_);
 }
 
 std::optional<std::size_t> FunctionItem::outer_attribute_trees() const {
@@ -125,25 +162,21 @@ std::optional<std::size_t> FunctionItem::outer_attribute_trees() const {
 }
 
 void FunctionItem::print_outer_attributes(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), attrs_begin_, scope),
-                Cursor(buffer_.get(), attrs_end_, scope), out);
+  buffer_->print_between(attrs_begin_, attrs_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_visibility(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), attrs_end_, scope), Cursor(buffer_.get(), vis_end_, scope),
-                out);
+  buffer_->print_between(attrs_end_, vis_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_signature(std::vector<host::TokenTree>& out) {
-  const std::uint32_t scope = buffer_->top_end();
-  print_between(Cursor(buffer_.get(), vis_end_, scope), Cursor(buffer_.get(), sig_end_, scope),
-                out);
+  buffer_->print_between(vis_end_, sig_end_, buffer_->top_end(), out);
 }
 
 void FunctionItem::print_body(std::vector<host::TokenTree>& out) {
   buffer_->print(body_, out);
+  // The last part: drop whatever the parts did not hand back.
+  buffer_->release_held();
 }
 
 }  // namespace quarvex::previous_syntax

@@ -20,12 +20,12 @@ class FunctionItem {
   // The item exactly as it came in, attributes included: an untouched copy taken before the
   // parse, which costs the compiler one clone instead of a rebuild of every group the parse
   // entered. Once taken, the parts below are not printed.
-  host::TokenStream take_source() { return std::move(source_); }
+  host::TokenStream take_source();
   // How many top-level trees of the item hold its outer attributes, when that boundary lies
   // between two top-level trees (it can lie inside an invisible group).
   std::optional<std::size_t> outer_attribute_trees() const;
 
-  // Move the parts, in output order, to the end of `out`; each part once.
+  // Move the parts, in output order, to the end of `out`; each part once, the body last.
   void print_outer_attributes(std::vector<host::TokenTree>& out);
   void print_visibility(std::vector<host::TokenTree>& out);
   void print_signature(std::vector<host::TokenTree>& out);
@@ -33,7 +33,7 @@ class FunctionItem {
   void print_body(std::vector<host::TokenTree>& out);
 
  private:
-  friend Parsed<FunctionItem> parse_function_item(host::TokenStream item);
+  friend Reported<FunctionItem> parse_function_item(host::TokenStream item);
   FunctionItem(std::unique_ptr<TokenBuffer> buffer, host::TokenStream source, host::Ident name)
       : buffer_(std::move(buffer)), source_(std::move(source)), name_(name) {}
 
@@ -49,9 +49,9 @@ class FunctionItem {
 // Function : OuterAttribute* Visibility? FunctionQualifiers `fn` IDENTIFIER GenericParams?
 //            `(` FunctionParameters? `)` FunctionReturnType? WhereClause? BlockExpression
 // and nothing after it.
-Parsed<FunctionItem> parse_function_item(host::TokenStream item);
+Reported<FunctionItem> parse_function_item(host::TokenStream item);
 
 // One identifier that is not a reserved word, and nothing after it.
-Parsed<host::Ident> parse_identifier(host::TokenStream args);
+Reported<host::Ident> parse_identifier(host::TokenStream args);
 
 }  // namespace quarvex::previous_syntax

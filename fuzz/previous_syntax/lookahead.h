@@ -12,16 +12,26 @@ namespace quarvex::previous_syntax {
 
 class Lookahead {
  public:
-  explicit Lookahead(const Input& in) : at_(in.cursor()), scope_(in.scope_span()) {}
+  explicit Lookahead(const Input& in)
+      : at_(in.cursor()), scope_(in.scope_span()), lists_(&in.read().named_lists()) {}
 
-  bool peek(const TokenKind& kind);
+  [[gnu::always_inline]] bool peek(const TokenKind& kind) {
+    if (kind.peek(at_)) return true;
+    missed(kind);
+    return false;
+  }
   // The failure when no alternative fitted.
   ParseError error() const;
 
  private:
+  [[gnu::always_inline]] void missed(const TokenKind& kind) {
+    if (count_ < missed_.size()) missed_[count_++] = kind.named();
+  }
+
   Cursor at_;
   host::Span scope_;
-  std::array<TokenKind, 24> missed_{};  // the longest list, an item's, has 21
+  NamedLists* lists_;            // of the read, for a list longer than two names
+  std::array<Fill, 24> missed_;  // the longest list, an item's, has 21
   std::size_t count_ = 0;
 };
 

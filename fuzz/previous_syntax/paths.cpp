@@ -2,16 +2,17 @@
 // their generic arguments, and qualified paths `<T as Trait>::x`.
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
 #include "fuzz/previous_syntax/stack_guard.h"
 
 namespace quarvex::previous_syntax {
 
 namespace {
 
-bool peek_path_start_keyword(const Input& in) {
-  return peek(in, keyword("super")) || peek(in, keyword("self")) || peek(in, keyword("Self")) ||
-         peek(in, keyword("crate"));
-}
+// The words that begin a segment besides identifiers.
+constexpr TokenSet kPathStartWords = words_set({"super", "self", "Self", "crate"});
+// The segments that are one of these words and take no generic arguments.
+constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try"});
 
 }  // namespace
 
@@ -20,12 +21,12 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
   PathShape path;
   path.leading_colon = try_punct(in, "::");
   bool trailing_colons = false;
-  while (peek(in, kIdent) || peek_path_start_keyword(in)) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+  while (peek(in, kIdent) || peek_any(in.cursor(), kPathStartWords)) {
+    take_token(in);
     ++path.segments;
     trailing_colons = false;
     if (!peek(in, punct("::"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "::"));
+    take_punct(in, "::");
     trailing_colons = true;
   }
   if (path.segments == 0) {
@@ -33,7 +34,7 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
     // Nothing that starts a path is there, so the identifier rule fails here.
     return std::move(id).error();
   }
-  if (trailing_colons) return in.error(message::kPathSegmentAfterColons);
+  if (trailing_colons) return in.error(MessageKind::PathSegmentAfterColons);
   return path;
 }
 
@@ -41,19 +42,18 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
 Status parse_path_segment(Input& in, PathShape& path, bool expr_style) {
   ++path.segments;
   path.last_args = Args::None;
-  if (peek(in, keyword("super")) || peek(in, keyword("self")) || peek(in, keyword("crate")) ||
-      peek(in, keyword("try"))) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+  if (peek_any(in.cursor(), kBareSegmentWords)) {
+    take_token(in);
     return ok();
   }
   if (peek(in, keyword("Self"))) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+    take_token(in);
   } else {
-    QUARVEX_PREVIOUS_TRY(parse_ident(in));
+    QUARVEX_TRY(take_ident(in));
   }
   if ((!expr_style && peek(in, punct("<")) && !peek(in, punct("<="))) ||
       (peek(in, punct("::")) && peek3(in, punct("<")))) {
-    QUARVEX_PREVIOUS_TRY(parse_angle_bracketed_arguments(in));
+    QUARVEX_TRY(parse_angle_bracketed_arguments(in));
     path.last_args = Args::AngleBracketed;
     path.mod_style = false;
   }
@@ -62,8 +62,8 @@ Status parse_path_segment(Input& in, PathShape& path, bool expr_style) {
 
 Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
   while (peek(in, punct("::")) && !peek3(in, kParen)) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "::"));
-    QUARVEX_PREVIOUS_TRY(parse_path_segment(in, path, expr_style));
+    take_punct(in, "::");
+    QUARVEX_TRY(parse_path_segment(in, path, expr_style));
   }
   return ok();
 }
@@ -72,28 +72,28 @@ Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
 Parsed<PathShape> parse_path(Input& in, bool expr_style) {
   PathShape path;
   path.leading_colon = try_punct(in, "::");
-  QUARVEX_PREVIOUS_TRY(parse_path_segment(in, path, expr_style));
-  QUARVEX_PREVIOUS_TRY(parse_path_rest(in, path, expr_style));
+  QUARVEX_TRY(parse_path_segment(in, path, expr_style));
+  QUARVEX_TRY(parse_path_rest(in, path, expr_style));
   return path;
 }
 
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   if (!peek(in, punct("<"))) return parse_path(in, expr_style);
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "<"));
-  QUARVEX_PREVIOUS_TRY(parse_type(in));
+  take_punct(in, "<");
+  QUARVEX_TRY(parse_type(in));
   if (peek(in, keyword("as"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "as"));
-    QUARVEX_PREVIOUS_TRY(parse_path(in, false));
+    take_token(in);
+    QUARVEX_TRY(parse_path(in, false));
   }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ">"));
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "::"));
+  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, "::"));
   PathShape path;
   path.qself = true;
   for (;;) {
-    QUARVEX_PREVIOUS_TRY(parse_path_segment(in, path, expr_style));
+    QUARVEX_TRY(parse_path_segment(in, path, expr_style));
     if (!peek(in, punct("::"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "::"));
+    take_punct(in, "::");
   }
   return path;
 }
@@ -101,14 +101,14 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   (void)try_punct(in, "::");
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_generic_argument(in));
+    QUARVEX_TRY(parse_generic_argument(in));
     if (peek(in, punct(">"))) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_punct(in, ">"));
   return ok();
 }
 
@@ -116,7 +116,7 @@ Status parse_angle_bracketed_arguments(Input& in) {
 Status parse_generic_argument(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
-    QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+    QUARVEX_TRY(parse_lifetime(in));
     return ok();
   }
   if (peek(in, kLiteral) || peek(in, kBrace)) return parse_const_argument(in);
@@ -128,16 +128,17 @@ Status parse_generic_argument(Input& in) {
   if (!single_segment) return ok();
   if (try_punct(in, "=")) {
     if (peek(in, kLiteral) || peek(in, kBrace)) return parse_const_argument(in);
-    QUARVEX_PREVIOUS_TRY(parse_type(in));
+    QUARVEX_TRY(parse_type(in));
     return ok();
   }
-  if (peek(in, punct(":")) && !peek(in, punct("::"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
+  // Also the first `:` of a `::` that the type left, as in `a::()`.
+  if (peek(in, punct(":"))) {
+    take_punct(in, ":");
     for (;;) {
       if (peek(in, punct(",")) || peek(in, punct(">"))) break;
-      QUARVEX_PREVIOUS_TRY(parse_type_param_bound(in, false, true));
+      QUARVEX_TRY(parse_type_param_bound(in, false, true));
       if (!peek(in, punct("+"))) break;
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
+      QUARVEX_TRY(parse_punct(in, "+"));
     }
   }
   return ok();
@@ -150,7 +151,7 @@ Status parse_const_argument(Input& in) {
   Lookahead look(in);
   if (peek(in, kLiteral)) return parse_literal(in);
   if (peek(in, kIdent)) {
-    QUARVEX_PREVIOUS_TRY(parse_ident(in));
+    QUARVEX_TRY(parse_ident(in));
     return ok();
   }
   if (peek(in, kBrace)) return parse_block(in, true);
@@ -158,13 +159,13 @@ Status parse_const_argument(Input& in) {
 }
 
 // `(` TypeList? `)` (`->` TypeNoBounds)?, as in `Fn(u8) -> u8`
-Parsed<bool> parse_parenthesized_arguments(Input& in) {
+Status parse_parenthesized_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
-  QUARVEX_PREVIOUS_TRY(parse_terminated(*content, parse_type));
+  QUARVEX_TRY(parse_terminated(*content, parse_type));
   auto output = try_return_type(in, false);
   if (!output) return std::move(output).error();
-  return !output->has_value() || (*output)->kind == TypeShape::Kind::Paren;
+  return ok();
 }
 
 }  // namespace quarvex::previous_syntax

@@ -1,8 +1,11 @@
 // Patterns: identifiers, wildcards, literals and ranges, references, tuples, slices, paths
 // with struct or tuple-struct fields, macro invocations, `box` and `const` blocks, and
 // or-patterns.
+#include <cstdint>
+
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
 #include "fuzz/previous_syntax/stack_guard.h"
 
 namespace quarvex::previous_syntax {
@@ -15,29 +18,60 @@ PatShape shape(PatShape::Kind kind) {
   return p;
 }
 
+// The alternatives of RangePatternBound; `look` peeks for the ones that the failure names.
+enum class BoundStart : std::uint8_t { Literal, Path, Const, None };
+template <class Look>
+BoundStart range_bound_start(Look& look) {
+  if (look.peek(kLiteral)) return BoundStart::Literal;
+  if (look.peek(kIdent) || look.peek(punct("::")) || look.peek(punct("<")) ||
+      look.peek(keyword("self")) || look.peek(keyword("Self")) || look.peek(keyword("super")) ||
+      look.peek(keyword("crate"))) {
+    return BoundStart::Path;
+  }
+  if (look.peek(keyword("const"))) return BoundStart::Const;
+  return BoundStart::None;
+}
+
+// Peeks without recording: the alternatives are listed only once all of them failed.
+struct PlainPeek {
+  const Input& in;
+  bool peek(const TokenKind& kind) const { return kind.peek(in.cursor()); }
+};
+
+// Whether a range pattern ends here, without an upper bound.
+bool range_bound_absent(const Input& in) {
+  // The first tokens of the ends below: anything else is a bound, or nothing a range takes.
+  static constexpr TokenSet kEndStart = punct_set("|=:,;") | words_set({"if"});
+  if (in.is_empty()) return true;
+  if (!peek_any(in.cursor(), kEndStart)) return false;
+  return peek(in, punct("|")) || peek(in, punct("=")) ||
+         (peek(in, punct(":")) && !peek(in, punct("::"))) || peek(in, punct(",")) ||
+         peek(in, punct(";")) || peek(in, keyword("if"));
+}
+
 // RangePatternBound, or nothing where the range ends.
 Parsed<bool> try_range_bound(Input& in) {
-  if (in.is_empty() || peek(in, punct("|")) || peek(in, punct("=")) ||
-      (peek(in, punct(":")) && !peek(in, punct("::"))) || peek(in, punct(",")) ||
-      peek(in, punct(";")) || peek(in, keyword("if"))) {
-    return false;
+  if (range_bound_absent(in)) return false;
+  PlainPeek plain{in};
+  switch (range_bound_start(plain)) {
+    case BoundStart::Literal:
+      QUARVEX_TRY(parse_literal(in));
+      return true;
+    case BoundStart::Path:
+      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_qualified_path(in, true));
+      return true;
+    case BoundStart::Const:
+      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_keyword(in, "const"));
+      QUARVEX_TRY(parse_block(in, true));
+      return true;
+    case BoundStart::None:
+      break;
   }
   Lookahead look(in);
-  if (look.peek(kLiteral)) {
-    QUARVEX_PREVIOUS_TRY(parse_literal(in));
-  } else if (look.peek(kIdent) || look.peek(punct("::")) || look.peek(punct("<")) ||
-             look.peek(keyword("self")) || look.peek(keyword("Self")) ||
-             look.peek(keyword("super")) || look.peek(keyword("crate"))) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-    QUARVEX_PREVIOUS_TRY(parse_qualified_path(in, true));
-  } else if (look.peek(keyword("const"))) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "const"));
-    QUARVEX_PREVIOUS_TRY(parse_block(in, true));
-  } else {
-    return look.error();
-  }
-  return true;
+  (void)range_bound_start(look);
+  return look.error();
 }
 
 // The rest of a range pattern after its start (or none).
@@ -46,7 +80,7 @@ Parsed<PatShape> parse_range_rest(Input& in, bool has_start) {
   if (!limits) return std::move(limits).error();
   auto end = try_range_bound(in);
   if (!end) return std::move(end).error();
-  if (limits->closed && !*end) return in.error("expected range upper bound");
+  if (limits->closed && !*end) return in.error(MessageKind::ExpectedRangeUpperBound);
   if (has_start && *end) return shape(PatShape::Kind::Other);
   PatShape p = shape(PatShape::Kind::OpenRange);
   p.range_first = limits->first;
@@ -66,7 +100,7 @@ Parsed<PatShape> parse_half_open_range(Input& in) {
     p.range_last = limits->last;
     return p;
   }
-  if (limits->closed) return in.error("expected range upper bound");
+  if (limits->closed) return in.error(MessageKind::ExpectedRangeUpperBound);
   return shape(PatShape::Kind::Rest);
 }
 
@@ -82,15 +116,15 @@ Status parse_field_pattern(Input& in) {
   bool mutable_ = try_keyword(in, "mut");
   bool named = true;
   if (boxed || by_ref || mutable_) {
-    QUARVEX_PREVIOUS_TRY(parse_ident(in));
+    QUARVEX_TRY(parse_ident(in));
   } else {
     auto member = parse_member(in);
     if (!member) return std::move(member).error();
     named = *member;
   }
   if ((!boxed && !by_ref && !mutable_ && peek(in, punct(":"))) || !named) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
-    QUARVEX_PREVIOUS_TRY(parse_pattern_multi_with_leading_vert(in));
+    QUARVEX_TRY(parse_punct(in, ":"));
+    QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   }
   return ok();
 }
@@ -101,14 +135,14 @@ Status parse_struct_fields(Input& in) {
   if (!content) return std::move(content).error();
   Input& fields = *content;
   while (!fields.is_empty()) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(fields));
+    QUARVEX_TRY(outer_attributes(fields));
     if (peek(fields, punct(".."))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(fields, ".."));
+      QUARVEX_TRY(parse_punct(fields, ".."));
       break;
     }
-    QUARVEX_PREVIOUS_TRY(parse_field_pattern(fields));
+    QUARVEX_TRY(parse_field_pattern(fields));
     if (fields.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(fields, ","));
+    QUARVEX_TRY(parse_punct(fields, ","));
   }
   return ok();
 }
@@ -118,16 +152,16 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
   auto path = parse_qualified_path(in, true);
   if (!path) return std::move(path).error();
   if (!path->qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
-    QUARVEX_PREVIOUS_TRY(parse_any_delimiter(in));
+    QUARVEX_TRY(parse_punct(in, "!"));
+    QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
   }
   if (peek(in, kBrace)) {
-    QUARVEX_PREVIOUS_TRY(parse_struct_fields(in));
+    QUARVEX_TRY(parse_struct_fields(in));
   } else if (peek(in, kParen)) {
     auto content = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!content) return std::move(content).error();
-    QUARVEX_PREVIOUS_TRY(parse_pattern_list(*content));
+    QUARVEX_TRY(parse_pattern_list(*content));
   } else if (peek(in, punct(".."))) {
     return parse_range_rest(in, true);
   }
@@ -139,13 +173,13 @@ Parsed<PatShape> parse_ident_pattern(Input& in) {
   (void)try_keyword(in, "ref");
   (void)try_keyword(in, "mut");
   if (peek(in, keyword("self"))) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(in));
+    QUARVEX_TRY(parse_any_ident(in));
   } else {
-    QUARVEX_PREVIOUS_TRY(parse_ident(in));
+    QUARVEX_TRY(parse_ident(in));
   }
   if (peek(in, punct("@"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "@"));
-    QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
+    QUARVEX_TRY(parse_punct(in, "@"));
+    QUARVEX_TRY(parse_pattern_single(in));
     return shape(PatShape::Kind::Other);
   }
   return shape(PatShape::Kind::Ident);
@@ -167,20 +201,79 @@ Status parse_slice_pattern(Input& in) {
     auto item = parse_pattern_multi_with_leading_vert(items);
     if (!item) return std::move(item).error();
     if (item->kind == PatShape::Kind::OpenRange) {
-      return ParseError(item->range_first, item->range_last,
-                        "range pattern is not allowed unparenthesized inside slice pattern");
+      return ParseError(item->range_first, item->range_last, MessageKind::RangeInSlicePattern);
     }
     if (items.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(items, ","));
+    QUARVEX_TRY(parse_punct(items, ","));
   }
   return ok();
 }
 
 // A literal pattern, or a range that starts with a literal or a `const` block.
 Parsed<PatShape> parse_literal_or_range(Input& in) {
-  QUARVEX_PREVIOUS_TRY(try_range_bound(in));
+  QUARVEX_TRY(try_range_bound(in));
   if (peek(in, punct(".."))) return parse_range_rest(in, true);
   return shape(PatShape::Kind::Other);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the token after an identifier makes it the start of a path pattern: `::`, `!`,
+// `{`, `(` or `..`. Most identifiers are bindings, followed by none of them: one lookup at
+// the second token decides that.
+bool path_follows_ident(const Input& in) {
+  static constexpr TokenSet kAfterPath =
+      punct_set("!") |
+      TokenSet{punct_code(':', true), punct_code('.', true), code::kBrace, code::kParen};
+  // A second token inside an invisible group counts too; peek2 looks there.
+  if (in.cursor().raw_code() != code::kNoneGroup) {
+    auto second = in.cursor().skip();
+    if (!second || !kAfterPath.contains(second->code())) return false;
+  }
+  return peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
+         peek2(in, kParen) || peek2(in, punct(".."));
+}
+
+enum class PatternStart : std::uint8_t {
+  Path,
+  Wildcard,
+  Box,
+  LiteralOrRange,
+  Ident,
+  Reference,
+  Paren,
+  Slice,
+  HalfOpenRange,
+  None,
+};
+
+// Which alternative of PatternNoTopAlt the tokens begin; `look` peeks for the ones that the
+// failure names, in this order.
+template <class Look>
+PatternStart pattern_start(const Input& in, Look& look) {
+  if ((look.peek(kIdent) && path_follows_ident(in)) ||
+      (peek(in, keyword("self")) && peek2(in, punct("::"))) || look.peek(punct("::")) ||
+      look.peek(punct("<")) || peek(in, keyword("Self")) || peek(in, keyword("super")) ||
+      peek(in, keyword("crate"))) {
+    return PatternStart::Path;
+  }
+  if (look.peek(keyword("_"))) return PatternStart::Wildcard;
+  if (peek(in, keyword("box"))) return PatternStart::Box;
+  if (peek(in, punct("-")) || look.peek(kLiteral) || look.peek(keyword("const"))) {
+    return PatternStart::LiteralOrRange;
+  }
+  if (look.peek(keyword("ref")) || look.peek(keyword("mut")) || peek(in, keyword("self")) ||
+      peek(in, kIdent)) {
+    return PatternStart::Ident;
+  }
+  if (look.peek(punct("&"))) return PatternStart::Reference;
+  if (look.peek(kParen)) return PatternStart::Paren;
+  if (look.peek(kBracket)) return PatternStart::Slice;
+  if (look.peek(punct("..")) && !peek(in, punct("..."))) return PatternStart::HalfOpenRange;
+  if (look.peek(keyword("const"))) return PatternStart::LiteralOrRange;
+  return PatternStart::None;
 }
 
 }  // namespace
@@ -188,46 +281,45 @@ Parsed<PatShape> parse_literal_or_range(Input& in) {
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  Lookahead look(in);
-  if ((look.peek(kIdent) && (peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
-                             peek2(in, kParen) || peek2(in, punct("..")))) ||
-      (peek(in, keyword("self")) && peek2(in, punct("::"))) || look.peek(punct("::")) ||
-      look.peek(punct("<")) || peek(in, keyword("Self")) || peek(in, keyword("super")) ||
-      peek(in, keyword("crate"))) {
+  // An identifier is a binding unless a path goes on after it: no other alternative before
+  // the binding's begins with an identifier that the identifier rule takes.
+  if (peek(in, kIdent)) {
+    if (!path_follows_ident(in)) return parse_ident_pattern(in);
     return parse_path_pattern(in);
   }
-  if (look.peek(keyword("_"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "_"));
-    return shape(PatShape::Kind::Other);
+  PlainPeek plain{in};
+  switch (pattern_start(in, plain)) {
+    case PatternStart::Path:
+      return parse_path_pattern(in);
+    case PatternStart::Wildcard:
+      QUARVEX_TRY(parse_keyword(in, "_"));
+      return shape(PatShape::Kind::Other);
+    case PatternStart::Box:
+      QUARVEX_TRY(parse_keyword(in, "box"));
+      QUARVEX_TRY(parse_pattern_single(in));
+      return shape(PatShape::Kind::Other);
+    case PatternStart::LiteralOrRange:
+      return parse_literal_or_range(in);
+    case PatternStart::Ident:
+      return parse_ident_pattern(in);
+    case PatternStart::Reference:
+      QUARVEX_TRY(parse_punct(in, "&"));
+      (void)try_keyword(in, "mut");
+      QUARVEX_TRY(parse_pattern_single(in));
+      return shape(PatShape::Kind::Other);
+    case PatternStart::Paren:
+      QUARVEX_TRY(parse_paren_or_tuple_pattern(in));
+      return shape(PatShape::Kind::Other);
+    case PatternStart::Slice:
+      QUARVEX_TRY(parse_slice_pattern(in));
+      return shape(PatShape::Kind::Other);
+    case PatternStart::HalfOpenRange:
+      return parse_half_open_range(in);
+    case PatternStart::None:
+      break;
   }
-  if (peek(in, keyword("box"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "box"));
-    QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
-    return shape(PatShape::Kind::Other);
-  }
-  if (peek(in, punct("-")) || look.peek(kLiteral) || look.peek(keyword("const"))) {
-    return parse_literal_or_range(in);
-  }
-  if (look.peek(keyword("ref")) || look.peek(keyword("mut")) || peek(in, keyword("self")) ||
-      peek(in, kIdent)) {
-    return parse_ident_pattern(in);
-  }
-  if (look.peek(punct("&"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "&"));
-    (void)try_keyword(in, "mut");
-    QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
-    return shape(PatShape::Kind::Other);
-  }
-  if (look.peek(kParen)) {
-    QUARVEX_PREVIOUS_TRY(parse_paren_or_tuple_pattern(in));
-    return shape(PatShape::Kind::Other);
-  }
-  if (look.peek(kBracket)) {
-    QUARVEX_PREVIOUS_TRY(parse_slice_pattern(in));
-    return shape(PatShape::Kind::Other);
-  }
-  if (look.peek(punct("..")) && !peek(in, punct("..."))) return parse_half_open_range(in);
-  if (look.peek(keyword("const"))) return parse_literal_or_range(in);
+  Lookahead look(in);
+  (void)pattern_start(in, look);
   return look.error();
 }
 
@@ -241,8 +333,8 @@ Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   };
   if (!leading_vert && !bar()) return first;
   while (bar()) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "|"));
-    QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
+    QUARVEX_TRY(parse_punct(in, "|"));
+    QUARVEX_TRY(parse_pattern_single(in));
   }
   return shape(PatShape::Kind::Other);
 }
@@ -261,9 +353,8 @@ Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
 
 // RangeLimits : `..` | `..=` (and `...` in patterns)
 Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
-  Lookahead look(in);
-  bool dot_dot = look.peek(punct(".."));
-  bool dot_dot_eq = dot_dot && look.peek(punct("..="));
+  bool dot_dot = peek(in, punct(".."));
+  bool dot_dot_eq = dot_dot && peek(in, punct("..="));
   bool dot_dot_dot = dot_dot && peek(in, punct("..."));
   RangeLimits limits;
   auto last_of = [&](int n) {
@@ -279,7 +370,7 @@ Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
   if (dot_dot_eq || (dot_dot_dot && allow_obsolete)) {
     limits.closed = true;
     limits.last = last_of(3);
-    auto first = parse_punct(in, dot_dot_eq ? "..=" : "...");
+    auto first = dot_dot_eq ? parse_punct(in, "..=") : parse_punct(in, "...");
     if (!first) return std::move(first).error();
     limits.first = *first;
     return limits;
@@ -291,6 +382,9 @@ Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
     limits.first = *first;
     return limits;
   }
+  // The alternatives peeked for above, listed now that they failed.
+  Lookahead look(in);
+  if (look.peek(punct(".."))) (void)look.peek(punct("..="));
   return look.error();
 }
 

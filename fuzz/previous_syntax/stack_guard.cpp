@@ -8,15 +8,6 @@
 namespace quarvex::previous_syntax {
 namespace {
 
-// The bounds of this thread's stack, read on first use. Constant-initialised, so that loading
-// the plug-in runs no initialiser.
-struct StackBounds {
-  std::uintptr_t low = 0;  // lowest usable address
-  std::uintptr_t high = 0;
-  bool read = false;
-};
-constinit thread_local StackBounds t_bounds;
-
 StackBounds read_bounds() {
   StackBounds bounds;
   bounds.read = true;
@@ -34,22 +25,24 @@ StackBounds read_bounds() {
 
 }  // namespace
 
+constinit thread_local StackBounds t_stack_bounds;
+
 // Not inlined, so that the frame address is the caller's stack depth, not a fake stack's.
 __attribute__((noinline)) std::size_t stack_remaining() {
-  if (!t_bounds.read) t_bounds = read_bounds();
+  if (!t_stack_bounds.read) t_stack_bounds = read_bounds();
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   // A stack the thread's bounds do not describe (one a host switched to, as stack-growing
   // runtimes do) has no known end: count nothing as exhausted rather than refuse all input.
-  if (here <= t_bounds.low || here >= t_bounds.high) return SIZE_MAX;
-  return here - t_bounds.low;
+  if (here <= t_stack_bounds.low || here >= t_stack_bounds.high) return SIZE_MAX;
+  return here - t_stack_bounds.low;
 }
 
-bool stack_exhausted(std::size_t reserve) {
+bool stack_exhausted_first(std::size_t reserve) {
   return stack_remaining() < reserve;
 }
 
 ParseError nesting_too_deep(const Input& in) {
-  return ParseError(in.span(), std::string(kNestingTooDeep));
+  return ParseError(in.span(), MessageKind::NestingTooDeep);
 }
 
 }  // namespace quarvex::previous_syntax

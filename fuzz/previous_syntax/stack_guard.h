@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "fuzz/previous_syntax/input.h"
@@ -14,16 +15,34 @@ namespace quarvex::previous_syntax {
 
 // What a recursive rule keeps free below itself: room for the rest of one grammar level, a
 // round trip into the compiler (which may serve it on this thread) and unwinding.
-inline constexpr std::size_t kParseStackReserve = 64 * 1024;
-
-inline constexpr std::string_view kNestingTooDeep = "nesting too deep";
+inline constexpr std::size_t kParseStackReserve = std::size_t{64} * 1024;
 
 // Bytes of the calling thread's stack below the caller's frame. The thread's stack bounds are
 // read once per thread and kept.
 std::size_t stack_remaining();
 
-// Whether fewer than `reserve` bytes remain below the caller.
-bool stack_exhausted(std::size_t reserve);
+// The bounds of this thread's stack, read on first use. Constant-initialised, so that loading
+// the plug-in runs no initialiser and reading them needs no wrapper.
+struct StackBounds {
+  std::uintptr_t low = 0;  // lowest usable address
+  std::uintptr_t high = 0;
+  bool read = false;
+};
+extern constinit thread_local StackBounds t_stack_bounds;
+
+// `stack_exhausted` on a thread whose bounds are not read yet.
+bool stack_exhausted_first(std::size_t reserve);
+
+// Whether fewer than `reserve` bytes remain below the caller. Inline: every recursive rule
+// asks, so the answer is a few comparisons against the caller's own frame. A stack that the
+// thread's bounds do not describe (one a host switched to, as stack-growing runtimes do) has
+// no known end and is never exhausted.
+[[gnu::always_inline]] inline bool stack_exhausted(std::size_t reserve) {
+  const StackBounds& bounds = t_stack_bounds;
+  if (!bounds.read) return stack_exhausted_first(reserve);
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  return here > bounds.low && here < bounds.high && here - bounds.low < reserve;
+}
 
 // The error that ends a parse nested too deep for the stack: at the next token, the opening
 // delimiter when it is a group.

@@ -2,6 +2,7 @@
 // expression statements.
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
 #include "fuzz/previous_syntax/stack_guard.h"
 
 namespace quarvex::previous_syntax {
@@ -10,8 +11,15 @@ namespace {
 
 enum class Statement : std::uint8_t { Done, NeedsSemicolon };
 
+// The words an item can start with.
+constexpr TokenSet kItemStart =
+    words_set({"pub", "crate", "extern", "use", "static", "const", "unsafe", "async", "fn", "mod",
+               "type", "struct", "enum", "union", "auto", "trait", "default", "impl", "macro"});
+
 // Whether the tokens start an item rather than an expression.
 bool peek_item_start(const Input& in) {
+  // Most statements start with anything else: one lookup decides.
+  if (!peek_any(in.cursor(), kItemStart)) return false;
   return peek(in, keyword("pub")) || (peek(in, keyword("crate")) && !peek2(in, punct("::"))) ||
          peek(in, keyword("extern")) || peek(in, keyword("use")) ||
          (peek(in, keyword("static")) &&
@@ -37,24 +45,42 @@ bool peek_item_start(const Input& in) {
          peek(in, keyword("impl")) || peek(in, keyword("macro"));
 }
 
+// The words that begin a SimplePath segment besides identifiers.
+constexpr TokenSet kPathSegmentWords = words_set({"super", "self", "Self", "crate"});
+
+// Whether the tokens at `at` are a SimplePath followed by `!`: the start of a macro
+// invocation. Read on the cursor alone, so that the statements that are none (nearly all)
+// cost no fork.
+bool peek_macro_path(Cursor at) {
+  if (peek_punct(at, "::")) at = at.next().next();
+  for (;;) {
+    const TokenCode c = at.code();
+    if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
+    at = at.next();
+    if (!peek_punct(at, "::")) break;
+    at = at.next().next();
+  }
+  return peek_punct(at, "!");
+}
+
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
 Status parse_let_statement(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "let"));
-  QUARVEX_PREVIOUS_TRY(parse_pattern_single(in));
+  QUARVEX_TRY(parse_keyword(in, "let"));
+  QUARVEX_TRY(parse_pattern_single(in));
   if (peek(in, punct(":"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, ":"));
-    QUARVEX_PREVIOUS_TRY(parse_type(in));
+    QUARVEX_TRY(parse_punct(in, ":"));
+    QUARVEX_TRY(parse_type(in));
   }
   if (try_punct(in, "=")) {
     Cursor before = in.cursor();
-    QUARVEX_PREVIOUS_TRY(parse_expr(in));
+    QUARVEX_TRY(parse_expr(in));
     if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
-      QUARVEX_PREVIOUS_TRY(parse_keyword(in, "else"));
-      QUARVEX_PREVIOUS_TRY(parse_block(in, false));
+      QUARVEX_TRY(parse_keyword(in, "else"));
+      QUARVEX_TRY(parse_block(in, false));
     }
   }
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, ";"));
+  QUARVEX_TRY(parse_punct(in, ";"));
   return ok();
 }
 
@@ -72,11 +98,11 @@ Parsed<Statement> parse_expression_statement(Input& in) {
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  QUARVEX_PREVIOUS_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
   bool item_macro = false;
-  {
+  if (peek_macro_path(in.cursor())) {
     Input ahead = in.fork();
     if (parse_mod_style_path(ahead) && peek(ahead, punct("!"))) {
       if (peek2(ahead, kIdent) || peek2(ahead, keyword("try"))) {
@@ -85,8 +111,8 @@ Parsed<Statement> parse_statement(Input& in) {
                  !((peek3(ahead, punct(".")) && !peek3(ahead, punct(".."))) ||
                    peek3(ahead, punct("?")))) {
         in.advance_to(ahead);
-        QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
-        QUARVEX_PREVIOUS_TRY(parse_any_delimiter(in));
+        QUARVEX_TRY(parse_punct(in, "!"));
+        QUARVEX_TRY(parse_any_delimiter(in));
         (void)try_punct(in, ";");
         return Statement::Done;
       }
@@ -94,11 +120,11 @@ Parsed<Statement> parse_statement(Input& in) {
   }
 
   if (peek(in, keyword("let")) && !peek(in, kNoneGroup)) {
-    QUARVEX_PREVIOUS_TRY(parse_let_statement(in));
+    QUARVEX_TRY(parse_let_statement(in));
     return Statement::Done;
   }
   if (item_macro || peek_item_start(in)) {
-    QUARVEX_PREVIOUS_TRY(parse_item_after_attributes(in));
+    QUARVEX_TRY(parse_item_after_attributes(in));
     return Statement::Done;
   }
   return parse_expression_statement(in);
@@ -112,11 +138,13 @@ Status parse_block_contents(Input& in) {
     while (try_punct(in, ";")) {
     }
     if (in.is_empty()) break;
+    const Cursor before = in.cursor();
     auto statement = parse_statement(in);
     if (!statement) return std::move(statement).error();
+    QUARVEX_TRY(check_progress(in, before));
     if (in.is_empty()) break;
     if (*statement == Statement::NeedsSemicolon) {
-      return in.error(message::kExpectedSemicolon);
+      return in.error(MessageKind::ExpectedStatementSemicolon);
     }
   }
   return ok();

@@ -1,146 +1,228 @@
 #include "fuzz/previous_syntax/token_buffer.h"
 
 #include <algorithm>
-
-#include "fuzz/previous_syntax/cursor.h"
+#include <functional>
 
 namespace quarvex::previous_syntax {
 
 TokenBuffer::TokenBuffer(host::TokenStream stream) {
-  std::vector<host::TokenTree> trees = std::move(stream).into_trees();
-  nodes_.reserve(trees.size() + 1);
-  append(std::move(trees), kTopLevel);
-  top_end_ = static_cast<std::uint32_t>(nodes_.size() - 1);
+  fill(std::move(stream), kTopLevel);
 }
 
 TokenBuffer::~TokenBuffer() {
-  // Outside a call the compiler has already freed every handle.
-  if (!host::is_available()) return;
-  std::vector<host::TokenTree> held;
-  for (Node& n : nodes_) {
-    if (auto* g = std::get_if<GroupNode>(&n); g && g->stream.handle() != 0) {
-      held.emplace_back(host::Group(g->delimiter, std::move(g->stream), g->spans));
+  for (GroupEntry& g : groups_) (void)g.stream.release();
+}
+
+host::Span TokenBuffer::span(std::uint32_t pos) const {
+  return nodes_[pos].span;
+}
+
+host::Punct TokenBuffer::punct(std::uint32_t pos) const {
+  const Node& n = nodes_[pos];
+  return host::Punct(punct_char(n.code),
+                     is_joint(n.code) ? host::Spacing::Joint : host::Spacing::Alone, n.span);
+}
+
+GroupAt TokenBuffer::group(std::uint32_t pos) const {
+  const GroupEntry& g = entry(pos);
+  return GroupAt{pos, g.delimiter, g.spans};
+}
+
+namespace {
+
+// The first room of each table: most of a function item fits in it, and each stays under
+// 1 KiB, which glibc's allocator serves from its per-thread cache (larger blocks cost it
+// several times as much). A buffer then makes one or two allocations per table.
+constexpr std::size_t kLeastNodes = 85;
+constexpr std::size_t kLeastIdents = 42;
+constexpr std::size_t kLeastGroups = 16;
+constexpr std::size_t kLeastLiterals = 8;
+
+// Appends to a table that starts at `least` entries and then doubles.
+template <class T>
+void push_growing(std::vector<T>& table, T value, std::size_t least) {
+  if (table.size() == table.capacity()) table.reserve(std::max(least, 2 * table.capacity()));
+  table.push_back(std::move(value));
+}
+
+}  // namespace
+
+class TokenBuffer::LevelSink final : public host::TreeSink {
+ public:
+  explicit LevelSink(TokenBuffer& buffer) : b_(buffer) {}
+
+  void expect(std::size_t count) override {
+    // Room for the trees and their end node at once; growing at least twofold keeps entering
+    // many small groups linear.
+    const std::size_t needed = b_.nodes_.size() + count + 1;
+    if (needed > b_.nodes_.capacity()) {
+      b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), kLeastNodes}));
     }
   }
-  // One stream of all of them, dropped at once: two round trips instead of one per handle.
-  if (!held.empty()) host::TokenStream released = host::TokenStream::from_trees(held);
-}
-
-Cursor TokenBuffer::begin() {
-  return Cursor(this, 0, top_end_);
-}
-
-void TokenBuffer::append(std::vector<host::TokenTree> trees, std::uint32_t owner) {
-  // Room for the trees and their end node at once; growing at least twofold keeps entering
-  // many small groups linear.
-  const std::size_t needed = nodes_.size() + trees.size() + 1;
-  if (needed > nodes_.capacity()) nodes_.reserve(std::max(needed, 2 * nodes_.capacity()));
-  for (host::TokenTree& t : trees) {
-    if (t.is_group()) {
-      host::Group& g = t.group();
-      nodes_.emplace_back(GroupNode{g.delimiter(), g.delim_span(), g.take_stream()});
-    } else if (t.is_punct()) {
-      nodes_.emplace_back(t.punct());
-    } else if (t.is_ident()) {
-      nodes_.emplace_back(t.ident());
-    } else {
-      nodes_.emplace_back(t.literal());
-    }
+  void group(host::Delimiter delimiter, host::TokenStream stream,
+             const host::DelimSpan& spans) override {
+    const auto pos = static_cast<std::uint32_t>(b_.nodes_.size());
+    b_.nodes_.push_back(
+        {group_code(delimiter), static_cast<std::uint32_t>(b_.groups_.size()), spans.entire});
+    push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, kLeastGroups);
+    if (delimiter == host::Delimiter::None) b_.invisible_.push_back(pos);
   }
-  nodes_.emplace_back(EndNode{owner});
+  void punct(char ch, host::Spacing spacing, host::Span span) override {
+    b_.nodes_.push_back({punct_code(ch, spacing == host::Spacing::Joint), 0, span});
+  }
+  void ident(const host::Ident& ident) override {
+    b_.nodes_.push_back(
+        {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
+    push_growing(b_.idents_, ident, kLeastIdents);
+  }
+  void literal(const host::Literal& literal) override {
+    b_.nodes_.push_back({literal_code(literal.kind()),
+                         static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
+    push_growing(b_.literals_, literal, kLeastLiterals);
+  }
+
+ private:
+  TokenBuffer& b_;
+};
+
+void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
+  invisible_.clear();
+  filled_.clear();
+  append(std::move(stream), owner);
+  // Every invisible group on the level, and those inside them, at once: a read looks through
+  // them all. Their own delimited groups wait until the grammar enters them.
+  while (!invisible_.empty()) {
+    const std::uint32_t g = invisible_.back();
+    invisible_.pop_back();
+    filled_.push_back(g);
+    append(std::move(entry(g).stream), g);
+  }
+  // Inner groups sit at higher positions than the groups holding them: compute theirs first.
+  std::sort(filled_.begin(), filled_.end(), std::greater<>());
+  for (std::uint32_t g : filled_) entry(g).landing = landing_of(g);
 }
 
-void TokenBuffer::enter(std::uint32_t index) {
-  if (group(index).entered) return;
+void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
+  const auto first = static_cast<std::uint32_t>(nodes_.size());
+  LevelSink sink(*this);
+  std::move(stream).into_sink(sink);
+  const auto end = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(
+      {code::kEnd, owner, owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close});
+  if (owner == kTopLevel) {
+    top_end_ = end;
+    return;
+  }
+  GroupEntry& g = entry(owner);
+  g.first = first;
+  g.end = end;
+  g.filled = true;
+}
+
+std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {
+  const GroupEntry& g = entry(group);
+  for (std::uint32_t i = g.first; i < g.end; ++i) {
+    if (nodes_[i].code != code::kNoneGroup) return i;
+    if (entry(i).landing != kHoldsNothing) return entry(i).landing;
+  }
+  return kHoldsNothing;
+}
+
+void TokenBuffer::enter(std::uint32_t group) {
+  GroupEntry& g = entry(group);
+  if (g.filled) return;
   // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
   // an untouched copy of the whole item, and only a part printed on its own rebuilds the
   // groups it entered.
-  std::vector<host::TokenTree> trees =
-      std::move(std::get<GroupNode>(nodes_[index]).stream).into_trees();
-  auto first = static_cast<std::uint32_t>(nodes_.size());
-  append(std::move(trees), index);
-  GroupNode& g = std::get<GroupNode>(nodes_[index]);
-  g.first = first;
-  g.end = static_cast<std::uint32_t>(nodes_.size() - 1);
-  g.entered = true;
+  fill(std::move(g.stream), group);
 }
 
-std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope, bool& inside) {
-  // The invisible groups entered on the way and not yet left; allocated only when there are any.
-  std::vector<std::uint32_t> open;
-  auto land = [&](std::uint32_t at, bool via_cache) {
-    for (std::uint32_t g : open) std::get<GroupNode>(nodes_[g]).landing = at;
-    inside = via_cache || !open.empty();
-    return at;
-  };
+std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
+                                        bool* inside) const {
   for (;;) {
-    if (pos == scope) {
-      inside = false;
+    if (pos == scope) return pos;
+    const TokenCode c = nodes_[pos].code;
+    if (c == code::kEnd) {
+      // The end of an invisible group looked through: continue after it.
+      pos = nodes_[pos].link + 1;
+    } else if (c != code::kNoneGroup) {
       return pos;
-    }
-    Node& n = nodes_[pos];
-    if (auto* end = std::get_if<EndNode>(&n)) {
-      // Leaving an invisible group: one entered here held nothing.
-      if (!open.empty() && open.back() == end->group) {
-        std::get<GroupNode>(nodes_[end->group]).landing = kHoldsNothing;
-        open.pop_back();
-      }
-      pos = end->group + 1;
-      continue;
-    }
-    auto* g = std::get_if<GroupNode>(&n);
-    if (g == nullptr || g->delimiter != host::Delimiter::None) return land(pos, false);
-    if (g->landing == kHoldsNothing) {
-      ++pos;
-    } else if (g->landing != 0) {
-      return land(g->landing, true);
+    } else if (const std::uint32_t landing = entry(pos).landing; landing != kHoldsNothing) {
+      if (inside != nullptr) *inside = true;
+      return landing;
     } else {
-      enter(pos);
-      open.push_back(pos);
-      pos = group(pos).first;
+      ++pos;
     }
   }
 }
 
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
   // Most groups a printed part holds were never entered: nothing to search.
-  if (!group(index).entered) return false;
+  if (!entry(index).filled) return false;
   std::vector<std::uint32_t> pending{index};
   while (!pending.empty()) {
-    const GroupNode& g = group(pending.back());
+    const GroupEntry& g = entry(pending.back());
     pending.pop_back();
-    if (!g.entered) continue;
+    if (!g.filled) continue;
     if (pos >= g.first && pos <= g.end) return true;
     for (std::uint32_t i = g.first; i < g.end; ++i) {
-      auto* inner = std::get_if<GroupNode>(&nodes_[i]);
-      if (inner && inner->delimiter == host::Delimiter::None) pending.push_back(i);
+      if (nodes_[i].code == code::kNoneGroup) pending.push_back(i);
     }
   }
   return false;
 }
 
 void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) {
-  Node& n = nodes_[index];
-  if (auto* p = std::get_if<host::Punct>(&n)) {
-    out.emplace_back(*p);
-  } else if (auto* id = std::get_if<host::Ident>(&n)) {
-    out.emplace_back(*id);
-  } else if (auto* lit = std::get_if<host::Literal>(&n)) {
-    out.emplace_back(*lit);
-  } else if (auto* g = std::get_if<GroupNode>(&n)) {
-    if (!g->entered) {
-      out.emplace_back(host::Group(g->delimiter, std::move(g->stream), g->spans));
+  const TokenCode c = nodes_[index].code;
+  if (is_punct_code(c)) {
+    out.emplace_back(punct(index));
+  } else if (c == code::kIdent || codes::kAnyIdent.contains(c)) {
+    out.emplace_back(ident(index));
+  } else if (codes::kLiteral.contains(c)) {
+    out.emplace_back(literal(index));
+  } else if (c != code::kEnd) {
+    GroupEntry& g = entry(index);
+    if (!g.filled) {
+      out.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
       return;
     }
-    // An entered group gave its handle to the compiler: rebuild it from its children.
+    // A filled group gave its handle to the compiler: rebuild it from its children.
     std::vector<host::TokenTree> children;
-    const std::uint32_t first = g->first, end = g->end;
-    const host::Delimiter delimiter = g->delimiter;
-    const host::DelimSpan spans = g->spans;
+    const std::uint32_t first = g.first, end = g.end;
+    const host::Delimiter delimiter = g.delimiter;
+    const host::DelimSpan spans = g.spans;
     children.reserve(end - first);
     for (std::uint32_t i = first; i < end; ++i) print(i, children);
     out.emplace_back(host::Group(delimiter, host::TokenStream::from_trees(children), spans));
   }
+}
+
+void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint32_t scope,
+                                std::vector<host::TokenTree>& out) {
+  std::uint32_t pos = from;
+  for (;;) {
+    // Leave the invisible groups that close here (as a cursor does).
+    while (pos != scope && nodes_[pos].code == code::kEnd) pos = nodes_[pos].link + 1;
+    if (pos == to || pos == scope) return;
+    if (nodes_[pos].code >= code::kParen && nodes_[pos].code <= code::kNoneGroup &&
+        contains(pos, to)) {
+      pos = entry(pos).first;
+      continue;
+    }
+    print(pos, out);
+    ++pos;
+  }
+}
+
+void TokenBuffer::release_held() {
+  std::vector<host::TokenTree> held;
+  for (GroupEntry& g : groups_) {
+    if (g.stream.handle() != 0) {
+      held.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
+    }
+  }
+  // One stream of all of them, dropped at once: two round trips instead of one per handle.
+  if (!held.empty()) host::TokenStream released = host::TokenStream::from_trees(held);
 }
 
 }  // namespace quarvex::previous_syntax

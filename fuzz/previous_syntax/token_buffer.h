@@ -1,76 +1,120 @@
-// The trees of one input stream, flattened into one vector of nodes and filled lazily: a
-// group's trees are fetched from the compiler only when the grammar enters it, and then
-// appended out of line, so that the siblings of a level stay contiguous and skipping a group
-// is one step. An entered group knows the range of its children; the end node that closes a
-// range knows its group.
+// The trees of one input stream, flattened level by level. A level (the top level, or the
+// contents of a delimited group) is filled once, when the grammar enters its group, and with
+// it every invisible group on it, since every read looks through those anyway; after that the
+// level is read-only. The siblings of a level are contiguous and end in an end node, so that
+// skipping a group is one step; each token carries a code computed when it is filled.
+//
+// Reading is const and hands out values; only entering a group, printing and releasing the
+// held handles change the buffer, and no storage is reachable from outside it.
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "host/token_model.h"
+#include "fuzz/previous_syntax/token_code.h"
 
 namespace quarvex::previous_syntax {
 
-class Cursor;
-
 inline constexpr std::uint32_t kTopLevel = UINT32_MAX;
 
-struct GroupNode {
+// A group found in a level.
+struct GroupAt {
+  std::uint32_t index;
   host::Delimiter delimiter;
-  host::DelimSpan spans;
-  // The compiler's handle, until the group is entered (its trees replace it) or printed.
-  host::TokenStream stream;
-  // Once entered: the children are nodes [first, end), and node `end` closes them.
-  std::uint32_t first = 0;
-  std::uint32_t end = 0;
-  bool entered = false;
-  // For an invisible group: where reading lands when it looks through the group from its
-  // start (the first node inside that is neither an invisible group nor the end of one), or
-  // kHoldsNothing. Kept so that looking through deep nesting costs its depth once, not per peek.
-  std::uint32_t landing = 0;
+  host::DelimSpan span;
 };
-
-inline constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
-
-struct EndNode {
-  std::uint32_t group;  // kTopLevel for the end of the whole stream
-};
-
-using Node = std::variant<GroupNode, host::Punct, host::Ident, host::Literal, EndNode>;
 
 class TokenBuffer {
  public:
-  // Fetches the top level of `stream` (one round trip unless it has no handle).
+  // Fetches the top level of `stream` and the invisible groups on it (one round trip each;
+  // none for a stream without a handle).
   explicit TokenBuffer(host::TokenStream stream);
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
-  // Releases the handles of every group that was neither entered nor printed.
+  // Talks to no one: handles still held are given up, and the compiler frees them when the
+  // call ends. `release_held` is the way to drop them before that.
   ~TokenBuffer();
 
-  Cursor begin();
   std::uint32_t top_end() const { return top_end_; }
 
-  const Node& node(std::uint32_t index) const { return nodes_[index]; }
-  const GroupNode& group(std::uint32_t index) const { return std::get<GroupNode>(nodes_[index]); }
-  // Fetches the trees of a group the first time it is entered; later calls cost nothing.
-  void enter(std::uint32_t index);
-  // Looks through invisible groups from `pos` on (entering them), as reading a token does: the
-  // first position that holds neither an invisible group nor the end of one, or `scope`.
-  // `inside` tells whether that position was reached by entering a group on the way.
-  std::uint32_t look_through(std::uint32_t pos, std::uint32_t scope, bool& inside);
-  // Whether `pos` lies inside the entered invisible groups nested in group `index`.
+  TokenCode code(std::uint32_t pos) const { return nodes_[pos].code; }
+  // The span of the tree at `pos` (a group: its whole span); at an end node, the closing
+  // delimiter of its group, or the call site at the end of the stream.
+  host::Span span(std::uint32_t pos) const;
+  host::Ident ident(std::uint32_t pos) const { return idents_[nodes_[pos].link]; }
+  host::Literal literal(std::uint32_t pos) const { return literals_[nodes_[pos].link]; }
+  host::Punct punct(std::uint32_t pos) const;
+  GroupAt group(std::uint32_t pos) const;
+  // The group node that an end node closes, or kTopLevel.
+  std::uint32_t group_of_end(std::uint32_t pos) const { return nodes_[pos].link; }
+  // Whether a group's level is filled, and its children [first, end) with end node `end`.
+  bool is_filled(std::uint32_t group) const { return entry(group).filled; }
+  std::uint32_t first(std::uint32_t group) const { return entry(group).first; }
+  std::uint32_t end(std::uint32_t group) const { return entry(group).end; }
+
+  // Looks through invisible groups from `pos` on, as reading a token does: the first
+  // position that holds neither an invisible group nor the end of one, or `scope`. `inside`
+  // (when given) tells whether that position lies inside a group looked through.
+  std::uint32_t look_through(std::uint32_t pos, std::uint32_t scope, bool* inside = nullptr) const;
+  // Whether `pos` lies inside the filled invisible groups nested in group `index`.
   bool contains(std::uint32_t index, std::uint32_t pos) const;
 
-  // Moves tree `index` to the end of `out`: as it came in, an untouched group by its handle,
-  // an entered group rebuilt with its original spans from its children.
+  // Fills the level of a delimited group the first time it is entered; later calls cost
+  // nothing.
+  void enter(std::uint32_t group);
+
+  // Moves tree `index` to the end of `out`: as it came in, a group not filled by its handle,
+  // a filled group rebuilt with its original spans from its children.
   void print(std::uint32_t index, std::vector<host::TokenTree>& out);
+  // Moves the trees between positions `from` and `to` of the level ending at `scope` to `out`,
+  // opening the invisible groups that hold `to`.
+  void print_between(std::uint32_t from, std::uint32_t to, std::uint32_t scope,
+                     std::vector<host::TokenTree>& out);
+  // Drops the handles of every group neither entered nor printed, at once (two round trips).
+  void release_held();
 
  private:
-  void append(std::vector<host::TokenTree> trees, std::uint32_t owner);
+  struct GroupEntry {
+    host::Delimiter delimiter;
+    host::DelimSpan spans;
+    // The compiler's handle, until the level is filled (its trees replace it) or printed.
+    host::TokenStream stream;
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    bool filled = false;
+    // For an invisible group: the first position inside it (looking through the invisible
+    // groups it holds) with a token, or kHoldsNothing.
+    std::uint32_t landing = 0;
+  };
+  static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
+  const GroupEntry& entry(std::uint32_t group) const { return groups_[nodes_[group].link]; }
+  GroupEntry& entry(std::uint32_t group) { return groups_[nodes_[group].link]; }
+  // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
+  // groups on it and in them.
+  void fill(host::TokenStream stream, std::uint32_t owner);
+  // Reads the trees of one level straight from the host, then closes it with its end node.
+  void append(host::TokenStream stream, std::uint32_t owner);
+  std::uint32_t landing_of(std::uint32_t group) const;
+
+  // Takes the trees of the level being appended as the host reads them, into the nodes.
+  class LevelSink;
+
+  // Per node: its code, its span, and its entry in the table of its kind (an end node: the
+  // group it closes).
+  struct Node {
+    TokenCode code;
+    std::uint32_t link;
+    host::Span span;
+  };
   std::vector<Node> nodes_;
+  std::vector<GroupEntry> groups_;
+  std::vector<host::Ident> idents_;
+  std::vector<host::Literal> literals_;
+  // While filling: the invisible groups still to fill, and those filled (kept for reuse).
+  std::vector<std::uint32_t> invisible_;
+  std::vector<std::uint32_t> filled_;
   std::uint32_t top_end_ = 0;
 };
 

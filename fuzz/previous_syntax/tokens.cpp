@@ -7,97 +7,59 @@ namespace quarvex::previous_syntax {
 
 namespace {
 
-bool is_string_literal(const host::Literal& lit) {
-  return lit.kind() == host::LitKind::Str || lit.kind() == host::LitKind::StrRaw;
-}
+using codes::kStringLiteral;
+constexpr TokenSet kNumber = {literal_code(host::LitKind::Integer),
+                              literal_code(host::LitKind::Float)};
+constexpr TokenSet kLiteralStart = codes::kLiteral | codes::kBoolLiteral | punct_set("-");
 
-// `-` directly before an integer or float literal reads as one negative literal.
-std::optional<Cursor> negative_number(Cursor at) {
-  auto minus = at.punct();
-  if (!minus || minus->first.as_char() != '-') return std::nullopt;
-  auto lit = minus->second.literal();
-  if (!lit) return std::nullopt;
-  host::LitKind k = lit->first.kind();
-  if (k != host::LitKind::Integer && k != host::LitKind::Float) return std::nullopt;
-  return lit->second;
-}
-
-// The cursor past a literal as the literal rule reads it.
+// The cursor past a literal as the literal rule reads it: a literal token, `true`, `false`,
+// or `-` directly before an integer or float literal.
 std::optional<Cursor> literal_end(Cursor at) {
-  if (auto lit = at.literal()) return lit->second;
-  if (auto id = at.ident(); id && (id->first == "true" || id->first == "false")) {
-    return id->second;
-  }
-  return negative_number(at);
+  const Cursor c = at.ignore_none();
+  const TokenCode k = c.raw_code();
+  if (!kLiteralStart.contains(k)) return std::nullopt;
+  const Cursor next = c.next();
+  if (!is_punct_code(k)) return next;
+  if (!kNumber.contains(next.code())) return std::nullopt;
+  return next.next();
 }
 
 }  // namespace
 
-bool peek_joint_punct(Cursor at, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto p = at.punct();
-    if (!p || p->first.as_char() != text[i]) return false;
-    if (i + 1 == text.size()) return true;
-    if (p->first.spacing() != host::Spacing::Joint) return false;
-    at = p->second;
+bool peek_joint_punct(Cursor at, const PunctText& text) {
+  const std::size_t last = text.length - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    const Cursor c = at.ignore_none();
+    if (c.raw_code() != text.codes[i]) return false;
+    at = c.next();
   }
-  return false;
+  return alone(at.code()) == text.codes[last];
 }
 
 bool TokenKind::peek_other(Cursor at) const {
   switch (kind) {
-    case Kind::Keyword:
+    case Kind::Code:
     case Kind::Punct:
-    case Kind::Group:
+    case Kind::Ident:
       break;
-    case Kind::Ident: {
-      auto id = at.ident();
-      return id && !is_reserved_word(id->first);
-    }
     case Kind::AnyIdent:
-      return at.ident().has_value();
+      return codes::kAnyIdent.contains(at.code());
     case Kind::Lifetime:
       return at.lifetime().has_value();
     case Kind::Literal:
       return literal_end(at).has_value();
-    case Kind::LitStr: {
-      auto lit = at.literal();
-      return lit && is_string_literal(lit->first);
-    }
-    case Kind::LitInt: {
-      auto lit = at.literal();
-      return lit && lit->first.kind() == host::LitKind::Integer;
-    }
+    case Kind::LitStr:
+      return kStringLiteral.contains(at.code());
+    case Kind::LitInt:
+      return at.code() == literal_code(host::LitKind::Integer);
   }
   return false;
 }
 
-std::string TokenKind::display() const {
-  switch (kind) {
-    case Kind::Keyword:
-    case Kind::Punct:
-      return "`" + std::string(text) + "`";
-    case Kind::Ident:
-    case Kind::AnyIdent:
-      return "identifier";
-    case Kind::Lifetime:
-      return "lifetime";
-    case Kind::Literal:
-      return "literal";
-    case Kind::LitStr:
-      return "string literal";
-    case Kind::LitInt:
-      return "integer literal";
-    case Kind::Group:
-      return std::string(delimiter_name(delimiter));
-  }
-  return {};
-}
-
-bool peek2(const Input& in, const TokenKind& kind) {
-  // A second token inside an invisible group counts too.
+bool peek2_at_invisible_group(const Input& in, const TokenKind& kind) {
+  // A second token inside the group counts too.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
-    if (auto second = in.cursor().enter(g->first).skip(); second && kind.peek(*second)) {
+    if (auto second = in.cursor().inside(g->first).skip(); second && kind.peek(*second)) {
       return true;
     }
   }
@@ -113,79 +75,94 @@ bool peek3(const Input& in, const TokenKind& kind) {
 }
 
 Parsed<host::Ident> parse_ident(Input& in) {
-  Cursor at = in.cursor();
-  auto id = at.ident();
-  if (!id) return in.error(message::kExpectedIdentifier);
-  if (is_reserved_word(id->first)) {
-    return in.error(std::string(message::kFoundKeyword) + "`" + std::string(id->first.name()) +
-                    "`");
+  const Cursor c = in.cursor().ignore_none();
+  const TokenCode k = c.raw_code();
+  if (codes::kIdent.contains(k)) {
+    in.advance(c.next());
+    return c.buffer()->ident(c.pos());
   }
-  in.advance(id->second);
-  return id->first;
+  if (!codes::kAnyIdent.contains(k)) return in.error(MessageKind::ExpectedIdentifier);
+  // A reserved word's code names it: the message needs no copy of the identifier.
+  return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {k, 0, 0})));
 }
 
 Parsed<host::Ident> parse_any_ident(Input& in) {
   auto id = in.cursor().ident();
-  if (!id) return in.error(message::kExpectedIdent);
+  if (!id) return in.error(MessageKind::ExpectedIdent);
   in.advance(id->second);
   return id->first;
 }
 
-Parsed<host::Span> parse_keyword(Input& in, std::string_view word) {
-  auto id = in.cursor().ident();
-  if (!id || !(id->first == word)) return in.error("expected `" + std::string(word) + "`");
-  in.advance(id->second);
-  return id->first.span();
-}
-
-Parsed<host::Span> parse_punct(Input& in, std::string_view text) {
-  Cursor at = in.cursor();
-  host::Span first = in.span();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto p = at.punct();
-    if (!p) break;
-    if (i == 0) first = p->first.span();
-    if (p->first.as_char() != text[i]) break;
-    if (i + 1 == text.size()) {
-      in.advance(p->second);
-      return first;
-    }
-    if (p->first.spacing() != host::Spacing::Joint) break;
-    at = p->second;
+Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
+  const Cursor c = in.cursor().ignore_none();
+  if (c.raw_code() != word.code) {
+    return in.error(
+        Message(MessageKind::ExpectedKeyword, Fill(Fill::Form::Text, {word.code, 0, 0})));
   }
-  return ParseError(first, "expected `" + std::string(text) + "`");
+  in.advance(c.next());
+  return c.span();
 }
 
-bool try_keyword(Input& in, std::string_view word) {
-  auto id = in.cursor().ident();
-  if (!id || !(id->first == word)) return false;
-  in.advance(id->second);
+// The cursor past punctuation `text` at `at`, or nothing; inline in the rules below.
+namespace {
+[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
+  const std::size_t last = text.length - 1;
+  for (std::size_t i = 0;; ++i) {
+    const Cursor c = at.ignore_none();
+    if (i == last) {
+      if (alone(c.raw_code()) != text.codes[last]) return std::nullopt;
+      return c.next();
+    }
+    if (c.raw_code() != text.codes[i]) return std::nullopt;
+    at = c.next();
+  }
+}
+}  // namespace
+
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text) {
+  const Cursor c = in.cursor().ignore_none();
+  if (auto end = punct_end(c, text)) {
+    in.advance(*end);
+    return c.span();
+  }
+  // The error stands at the first character when there is punctuation, else at the token.
+  const host::Span first = c.punct() ? c.span() : in.span();
+  return ParseError(first, Message(MessageKind::ExpectedPunct, Fill(Fill::Form::Text, text.codes)));
+}
+
+bool try_keyword_here(Input& in, Word word) {
+  const Cursor c = in.cursor().ignore_none();
+  if (c.raw_code() != word.code) return false;
+  in.advance(c.next());
   return true;
 }
 
-bool try_punct(Input& in, std::string_view text) {
-  if (!peek_punct(in.cursor(), text)) return false;
-  (void)parse_punct(in, text);
+bool try_punct_here(Input& in, const PunctText& text) {
+  auto end = punct_end(in.cursor(), text);
+  if (!end) return false;
+  in.advance(*end);
   return true;
 }
 
 Parsed<Lifetime> parse_lifetime(Input& in) {
   auto lt = in.cursor().lifetime();
-  if (!lt) return in.error(message::kExpectedLifetime);
+  if (!lt) return in.error(MessageKind::ExpectedLifetime);
   in.advance(lt->second);
   return lt->first;
 }
 
 Status parse_literal(Input& in) {
   auto end = literal_end(in.cursor());
-  if (!end) return in.error(message::kExpectedLiteral);
+  if (!end) return in.error(MessageKind::ExpectedLiteral);
   in.advance(*end);
   return ok();
 }
 
 Parsed<host::Literal> parse_lit_str(Input& in) {
   auto lit = in.cursor().literal();
-  if (!lit || !is_string_literal(lit->first)) return in.error(message::kExpectedStringLiteral);
+  if (!lit || !kStringLiteral.contains(in.cursor().code())) {
+    return in.error(MessageKind::ExpectedStringLiteral);
+  }
   in.advance(lit->second);
   return lit->first;
 }
@@ -202,7 +179,7 @@ Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
 Parsed<GroupAt> parse_any_delimiter(Input& in) {
   auto g = in.cursor().any_group();
   if (!g || g->first.delimiter == host::Delimiter::None) {
-    return in.error(message::kExpectedDelimiter);
+    return in.error(MessageKind::ExpectedDelimiter);
   }
   in.advance(g->second);
   return g->first;
@@ -210,7 +187,7 @@ Parsed<GroupAt> parse_any_delimiter(Input& in) {
 
 Status parse_token_tree(Input& in) {
   auto next = in.cursor().token_tree();
-  if (!next) return in.error("expected token tree");
+  if (!next) return in.error(MessageKind::ExpectedTokenTree);
   in.advance(*next);
   return ok();
 }

@@ -2,6 +2,9 @@
 // and the rules that take one token (or one group) from an input.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,90 +12,184 @@
 #include "fuzz/previous_syntax/cursor.h"
 #include "fuzz/previous_syntax/input.h"
 #include "fuzz/previous_syntax/parse_error.h"
+#include "fuzz/previous_syntax/token_code.h"
 
 namespace quarvex::previous_syntax {
 
-// Something the grammar can peek for.
+// A word the grammar names, resolved to its code at compile time: `keyword("fn")` compiles
+// only when "fn" has a code of its own.
+struct Word {
+  std::string_view text;
+  TokenCode code;
+  consteval Word(const char* word) : text(word), code(word_code(word)) {
+    if (code == code::kIdent) throw "a word without a code: add it to kWords";
+  }
+};
+
+// Punctuation of one to three characters, all but the last Joint, resolved at compile time:
+// the codes of the joined characters, and the Alone code of the last (it may have either
+// spacing).
+struct PunctText {
+  std::string_view text;
+  std::array<TokenCode, 3> codes{};
+  std::uint8_t length = 0;
+  constexpr PunctText(std::string_view text_, std::array<TokenCode, 3> codes_, std::uint8_t n)
+      : text(text_), codes(codes_), length(n) {}
+  consteval PunctText(const char* punct) : text(punct) {
+    if (text.empty() || text.size() > codes.size()) throw "punctuation of 1 to 3 characters";
+    length = static_cast<std::uint8_t>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      // `'` belongs to lifetimes and is never punctuation here.
+      if (text[i] == '\'' || code::kPunctChars.find(text[i]) == std::string_view::npos) {
+        throw "not a punctuation character";
+      }
+      codes[i] = i + 1 < text.size() ? punct_code(text[i], true) : punct_code(text[i], false);
+    }
+  }
+};
+
+// Something the grammar can peek for. An aggregate without defaults, so that a list of them
+// costs nothing until it is written.
 struct TokenKind {
   enum class Kind : std::uint8_t {
-    Keyword,   // `text`, compared with the identifier as printed
-    Punct,     // `text`, one or more characters, all but the last Joint
+    Code,      // one code: a keyword (`text`), or a group (`delimiter`)
+    Punct,     // `text`, matched by `codes`
     Ident,     // an identifier that is not a reserved word
     AnyIdent,  // any identifier
     Lifetime,
     Literal,  // a literal token, `true`, `false`, or a negative number
     LitStr,
     LitInt,
-    Group,  // by delimiter
   };
   Kind kind;
-  std::string_view text{};
-  host::Delimiter delimiter = host::Delimiter::None;
+  std::uint8_t length;  // Kind::Punct
+  std::array<TokenCode, 3> codes;
+  host::Delimiter delimiter;
+  std::string_view text;
 
   bool peek(Cursor at) const;
   // How it reads in "expected X": "`fn`", "identifier", "parentheses", ...
-  std::string display() const;
+  constexpr Fill named() const;
+  PunctText punct() const;
+
+  friend constexpr bool operator==(const TokenKind&, const TokenKind&) = default;
 
  private:
-  // Everything but keywords, punctuation and groups, which are peeked inline.
+  // What a code alone does not decide (a lifetime's identifier, a negative number's literal),
+  // after `peek` has rejected every miss inline.
   bool peek_other(Cursor at) const;
 };
 
-constexpr TokenKind keyword(std::string_view word) {
-  return {TokenKind::Kind::Keyword, word};
+constexpr TokenKind keyword(Word word) {
+  return {TokenKind::Kind::Code, 1, {word.code, 0, 0}, host::Delimiter::None, word.text};
 }
-constexpr TokenKind punct(std::string_view text) {
-  return {TokenKind::Kind::Punct, text};
+constexpr TokenKind punct(PunctText text) {
+  return {TokenKind::Kind::Punct, text.length, text.codes, host::Delimiter::None, text.text};
 }
 constexpr TokenKind group_of(host::Delimiter d) {
-  return {TokenKind::Kind::Group, {}, d};
+  return {TokenKind::Kind::Code, 1, {group_code(d), 0, 0}, d, {}};
 }
-inline constexpr TokenKind kIdent{TokenKind::Kind::Ident};
-inline constexpr TokenKind kAnyIdent{TokenKind::Kind::AnyIdent};
-inline constexpr TokenKind kLifetime{TokenKind::Kind::Lifetime};
-inline constexpr TokenKind kLiteral{TokenKind::Kind::Literal};
-inline constexpr TokenKind kLitStr{TokenKind::Kind::LitStr};
-inline constexpr TokenKind kLitInt{TokenKind::Kind::LitInt};
+constexpr TokenKind token_kind(TokenKind::Kind kind) {
+  return {kind, 0, {0, 0, 0}, host::Delimiter::None, {}};
+}
+inline constexpr TokenKind kIdent = token_kind(TokenKind::Kind::Ident);
+inline constexpr TokenKind kAnyIdent = token_kind(TokenKind::Kind::AnyIdent);
+inline constexpr TokenKind kLifetime = token_kind(TokenKind::Kind::Lifetime);
+inline constexpr TokenKind kLiteral = token_kind(TokenKind::Kind::Literal);
+inline constexpr TokenKind kLitStr = token_kind(TokenKind::Kind::LitStr);
+inline constexpr TokenKind kLitInt = token_kind(TokenKind::Kind::LitInt);
 inline constexpr TokenKind kParen = group_of(host::Delimiter::Parenthesis);
 inline constexpr TokenKind kBrace = group_of(host::Delimiter::Brace);
 inline constexpr TokenKind kBracket = group_of(host::Delimiter::Bracket);
 inline constexpr TokenKind kNoneGroup = group_of(host::Delimiter::None);
 
-// Inline, because most peeks name their keyword or punctuation as a constant: the kind's
-// switch folds away and a miss costs a few comparisons.
-[[gnu::always_inline]] inline bool peek_keyword(Cursor at, std::string_view word) {
-  auto* id = at.ignore_none().get<host::Ident>();
-  return id != nullptr && *id == word;
+// Peeks as code comparisons, inline: the grammar names its keyword or punctuation as a
+// constant, so a miss costs a comparison or two.
+[[gnu::always_inline]] inline bool peek_keyword(Cursor at, Word word) {
+  return at.code() == word.code;
+}
+
+inline PunctText TokenKind::punct() const {
+  return PunctText(text, codes, length);
 }
 
 // Punctuation of several characters, all but the last Joint.
-bool peek_joint_punct(Cursor at, std::string_view text);
+bool peek_joint_punct(Cursor at, const PunctText& text);
 
-[[gnu::always_inline]] inline bool peek_punct(Cursor at, std::string_view text) {
-  auto* p = at.ignore_none().get<host::Punct>();
-  // `'` belongs to lifetimes and is never punctuation here.
-  if (p == nullptr || text.empty() || p->as_char() != text[0] || text[0] == '\'') return false;
-  return text.size() == 1 || peek_joint_punct(at, text);
+// Whether code `c` can be the first character of `text`: a miss is decided inline.
+[[gnu::always_inline]] inline bool starts_punct(TokenCode c, const PunctText& text) {
+  return text.length == 1 ? alone(c) == text.codes[0] : c == text.codes[0];
+}
+
+[[gnu::always_inline]] inline bool peek_punct(Cursor at, const PunctText& text) {
+  const TokenCode c = at.code();
+  if (text.length == 1) return alone(c) == text.codes[0];
+  return c == text.codes[0] && peek_joint_punct(at, text);
+}
+
+// Whether the next token's code is in `set` (looking through invisible groups).
+[[gnu::always_inline]] inline bool peek_any(Cursor at, TokenSet set) {
+  return set.contains(at.code());
 }
 
 [[gnu::always_inline]] inline bool TokenKind::peek(Cursor at) const {
   switch (kind) {
-    case Kind::Keyword:
-      return peek_keyword(at, text);
+    case Kind::Code:
+      // An invisible group is not looked through: it is what is peeked for.
+      return (codes[0] == code::kNoneGroup ? at.raw_code() : at.code()) == codes[0];
     case Kind::Punct:
-      return peek_punct(at, text);
-    case Kind::Group:
-      return at.group(delimiter).has_value();
+      return peek_punct(at, punct());
+    case Kind::Ident:
+      return codes::kIdent.contains(at.code());
+    case Kind::AnyIdent:
+      return codes::kAnyIdent.contains(at.code());
+    case Kind::LitStr:
+      return codes::kStringLiteral.contains(at.code());
+    case Kind::LitInt:
+      return at.code() == literal_code(host::LitKind::Integer);
+    case Kind::Literal: {
+      const TokenCode c = at.code();
+      if (codes::kLiteral.contains(c) || codes::kBoolLiteral.contains(c)) return true;
+      return alone(c) == punct_code('-', false) && peek_other(at);  // a negative number
+    }
+    case Kind::Lifetime:
+      return at.code() == punct_code('\'', true) && peek_other(at);
     default:
       return peek_other(at);
   }
+}
+
+[[gnu::always_inline]] constexpr Fill TokenKind::named() const {
+  switch (kind) {
+    case Kind::Code:
+    case Kind::Punct:
+      return Fill(Fill::Form::Named, codes);
+    case Kind::Ident:
+    case Kind::AnyIdent:
+      return Fill(Fill::Form::Identifier, {});
+    case Kind::Lifetime:
+      return Fill(Fill::Form::Lifetime, {});
+    case Kind::Literal:
+      return Fill(Fill::Form::Literal, {});
+    case Kind::LitStr:
+      return Fill(Fill::Form::StringLiteral, {});
+    case Kind::LitInt:
+      return Fill(Fill::Form::IntegerLiteral, {});
+  }
+  return Fill();
 }
 
 // Peeks at the next token, at the one after it, and at the third.
 [[gnu::always_inline]] inline bool peek(const Input& in, const TokenKind& kind) {
   return kind.peek(in.cursor());
 }
-bool peek2(const Input& in, const TokenKind& kind);
+// The second token when the first is an invisible group: it may lie inside the group.
+bool peek2_at_invisible_group(const Input& in, const TokenKind& kind);
+[[gnu::always_inline]] inline bool peek2(const Input& in, const TokenKind& kind) {
+  if (in.cursor().raw_code() == code::kNoneGroup) return peek2_at_invisible_group(in, kind);
+  auto second = in.cursor().skip();
+  return second && kind.peek(*second);
+}
 bool peek3(const Input& in, const TokenKind& kind);
 
 // The identifier rule: an identifier that is not a reserved word.
@@ -100,12 +197,47 @@ Parsed<host::Ident> parse_ident(Input& in);
 // Any identifier, reserved words included.
 Parsed<host::Ident> parse_any_ident(Input& in);
 // A keyword; gives its span.
-Parsed<host::Span> parse_keyword(Input& in, std::string_view word);
+Parsed<host::Span> parse_keyword_here(Input& in, Word word);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
+  // The keyword where it stands, not inside an invisible group: decided at the call.
+  if (const Cursor c = in.cursor(); c.raw_code() == word.code) {
+    in.advance(c.next());
+    return c.span();
+  }
+  return parse_keyword_here(in, word);
+}
 // Punctuation of one or more characters; gives the span of its first character.
-Parsed<host::Span> parse_punct(Input& in, std::string_view text);
+Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text);
+[[gnu::always_inline]] inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+  // One or two characters where they stand, the common cases, are decided at the call.
+  const Cursor c = in.cursor();
+  if (text.length == 1 && alone(c.raw_code()) == text.codes[0]) {
+    in.advance(c.next());
+    return c.span();
+  }
+  if (text.length == 2 && c.raw_code() == text.codes[0]) {
+    if (const Cursor second = c.next(); alone(second.raw_code()) == text.codes[1]) {
+      in.advance(second.next());
+      return c.span();
+    }
+  }
+  return parse_punct_here(in, text);
+}
 // Optional forms: consume the token when it is there.
-bool try_keyword(Input& in, std::string_view word);
-bool try_punct(Input& in, std::string_view text);
+bool try_keyword_here(Input& in, Word word);
+[[gnu::always_inline]] inline bool try_keyword(Input& in, Word word) {
+  const Cursor c = in.cursor();
+  if (c.raw_code() == word.code) {
+    in.advance(c.next());
+    return true;
+  }
+  // Only an invisible group can still hold the keyword.
+  return c.raw_code() == code::kNoneGroup && try_keyword_here(in, word);
+}
+bool try_punct_here(Input& in, const PunctText& text);
+[[gnu::always_inline]] inline bool try_punct(Input& in, const PunctText& text) {
+  return starts_punct(in.cursor().code(), text) && try_punct_here(in, text);
+}
 
 Parsed<Lifetime> parse_lifetime(Input& in);
 // A literal as the grammar's literal rule reads it (also `true`, `false`, `-1`).

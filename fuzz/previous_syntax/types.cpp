@@ -1,5 +1,6 @@
-// Types: paths, references, pointers, arrays and slices, tuples, function pointers, trait
-// objects, `impl Trait`, `!`, `_`, macro invocations, and types in invisible groups.
+// Types: paths, references, pointers, arrays and slices, tuples, trait objects, `impl Trait`,
+// `!`, `_`, macro invocations, and types in invisible groups; function pointers in
+// function_types.cpp.
 #include "fuzz/previous_syntax/grammar.h"
 #include "fuzz/previous_syntax/keywords.h"
 #include "fuzz/previous_syntax/stack_guard.h"
@@ -30,48 +31,21 @@ TypeShape trait_object(bool dyn, int bounds, bool trailing_plus) {
 
 // The `+ Bound` tail after a first bound written as a type, for as long as a bound follows.
 Parsed<TypeShape> parse_object_tail(Input& in, bool allow_plus) {
-  int bounds = 1;
-  bool trailing = false;
-  if (allow_plus) {
-    while (peek(in, punct("+"))) {
-      QUARVEX_PREVIOUS_TRY(parse_punct(in, "+"));
-      trailing = true;
-      if (!(peek(in, kAnyIdent) || peek(in, punct("::")) || peek(in, punct("?")) ||
-            peek(in, kLifetime) || peek(in, kParen))) {
-        break;
-      }
-      QUARVEX_PREVIOUS_TRY(parse_type_param_bound(in, false, false));
-      ++bounds;
-      trailing = false;
-    }
-  }
-  return trait_object(false, bounds, trailing);
+  BoundList list;
+  list.count = 1;
+  list.traits = 1;
+  if (allow_plus) QUARVEX_TRY(parse_more_bounds(in, list, false, false));
+  return trait_object(false, list.count, list.trailing_plus);
 }
 
 // `+ Bound` repeated, each `+` followed by a bound whatever comes.
 Parsed<TypeShape> parse_plus_bounds(Input& in) {
   int bounds = 1;
   while (try_punct(in, "+")) {
-    QUARVEX_PREVIOUS_TRY(parse_type_param_bound(in, false, false));
+    QUARVEX_TRY(parse_type_param_bound(in, false, false));
     ++bounds;
   }
   return trait_object(false, bounds, false);
-}
-
-// TypePath : with `Fn(A) -> B` style arguments on its last segment.
-Parsed<PathShape> parse_type_path(Input& in) {
-  auto path = parse_qualified_path(in, false);
-  if (!path) return path;
-  while (path->last_args == Args::None &&
-         (peek(in, kParen) || (peek(in, punct("::")) && peek3(in, kParen)))) {
-    (void)try_punct(in, "::");
-    auto associated = parse_parenthesized_arguments(in);
-    if (!associated) return std::move(associated).error();
-    path->last_args = Args::Parenthesized;
-    path->mod_style = false;
-    if (*associated) QUARVEX_PREVIOUS_TRY(parse_path_rest(in, *path, false));
-  }
-  return path;
 }
 
 // The bounds of a trait object; at least one of them must be a trait.
@@ -79,8 +53,7 @@ Parsed<BoundList> parse_object_bounds(Input& in, host::Span dyn_span, bool allow
   auto bounds = parse_bounds(in, allow_plus, false, false);
   if (!bounds) return bounds;
   if (bounds->traits == 0) {
-    return ParseError(dyn_span, *bounds->last_lifetime,
-                      "at least one trait is required for an object type");
+    return ParseError(dyn_span, *bounds->last_lifetime, MessageKind::ObjectTypeWithoutTrait);
   }
   return bounds;
 }
@@ -89,7 +62,7 @@ Parsed<BoundList> parse_object_bounds(Input& in, host::Span dyn_span, bool allow
 Parsed<TypeShape> parse_trait_object(Input& in, bool allow_plus) {
   bool dyn = peek(in, keyword("dyn"));
   host::Span dyn_span = in.span();
-  if (dyn) QUARVEX_PREVIOUS_TRY(parse_keyword(in, "dyn"));
+  if (dyn) QUARVEX_TRY(parse_keyword(in, "dyn"));
   auto bounds = parse_object_bounds(in, dyn_span, allow_plus);
   if (!bounds) return std::move(bounds).error();
   return trait_object(dyn, bounds->count, bounds->trailing_plus);
@@ -106,20 +79,20 @@ Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
     return t;
   }
   if (peek(inner, kLifetime)) {
-    QUARVEX_PREVIOUS_TRY(parse_trait_object(inner, true));
+    QUARVEX_TRY(parse_trait_object(inner, true));
     TypeShape t;
     t.kind = TypeShape::Kind::Paren;
     return t;
   }
   if (peek(inner, punct("?"))) {
-    QUARVEX_PREVIOUS_TRY(parse_trait_bound(inner, false));
+    QUARVEX_TRY(parse_trait_bound(inner, false));
     return parse_plus_bounds(in);
   }
   auto first = parse_type(inner);
   if (!first) return first;
   if (peek(inner, punct(","))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(inner, ","));
-    QUARVEX_PREVIOUS_TRY(parse_terminated(inner, parse_type));
+    QUARVEX_TRY(parse_punct(inner, ","));
+    QUARVEX_TRY(parse_terminated(inner, parse_type));
     TypeShape t;
     t.kind = TypeShape::Kind::Tuple;
     return t;
@@ -146,7 +119,7 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   if (peek(in, punct("::")) && peek3(in, kAnyIdent)) {
     if (elem->kind == TypeShape::Kind::Path) {
       PathShape path = elem->path;
-      QUARVEX_PREVIOUS_TRY(parse_path_rest(in, path, false));
+      QUARVEX_TRY(parse_path_rest(in, path, false));
       return path_type(path);
     }
     auto path = parse_path(in, false);
@@ -158,10 +131,10 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
       (peek(in, punct("::")) && peek3(in, punct("<")))) {
     if (elem->kind == TypeShape::Kind::Path && elem->path.last_args == Args::None) {
       PathShape path = elem->path;
-      QUARVEX_PREVIOUS_TRY(parse_angle_bracketed_arguments(in));
+      QUARVEX_TRY(parse_angle_bracketed_arguments(in));
       path.last_args = Args::AngleBracketed;
       path.mod_style = false;
-      QUARVEX_PREVIOUS_TRY(parse_path_rest(in, path, false));
+      QUARVEX_TRY(parse_path_rest(in, path, false));
       return path_type(path);
     }
   }
@@ -170,86 +143,40 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   return t;
 }
 
-// BareFunctionType : ForLifetimes? FunctionTypeQualifiers `fn` `(` FunctionParams? `)`
-//                    BareFunctionReturnType?
-Status parse_bare_fn(Input& in) {
-  QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in));
-  (void)try_keyword(in, "unsafe");
-  QUARVEX_PREVIOUS_TRY(try_abi(in));
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "fn"));
-  auto content = parse_delimited(in, host::Delimiter::Parenthesis);
-  if (!content) return std::move(content).error();
-  Input& args = *content;
-  bool empty_or_trailing = true;
-  bool first = true;
-  while (!args.is_empty()) {
-    QUARVEX_PREVIOUS_TRY(parse_outer_attributes(args));
-    if (empty_or_trailing &&
-        (peek(args, punct("...")) || ((peek(args, kIdent) || peek(args, keyword("_"))) &&
-                                      peek2(args, punct(":")) && peek3(args, punct("..."))))) {
-      if (peek(args, kIdent) || peek(args, keyword("_"))) {
-        QUARVEX_PREVIOUS_TRY(parse_any_ident(args));
-        QUARVEX_PREVIOUS_TRY(parse_punct(args, ":"));
-      }
-      QUARVEX_PREVIOUS_TRY(parse_punct(args, "..."));
-      (void)try_punct(args, ",");
-      break;
-    }
-    // MaybeNamedParam : (IDENTIFIER | `_`) `:` Type | Type
-    if ((peek(args, kIdent) || peek(args, keyword("_")) || peek(args, keyword("self"))) &&
-        peek2(args, punct(":")) && !peek2(args, punct("::"))) {
-      QUARVEX_PREVIOUS_TRY(parse_any_ident(args));
-      QUARVEX_PREVIOUS_TRY(parse_punct(args, ":"));
-      QUARVEX_PREVIOUS_TRY(parse_type(args));
-    } else if (first && peek(args, keyword("self"))) {
-      QUARVEX_PREVIOUS_TRY(parse_keyword(args, "self"));
-    } else {
-      QUARVEX_PREVIOUS_TRY(parse_type(args));
-    }
-    first = false;
-    empty_or_trailing = false;
-    if (args.is_empty()) break;
-    QUARVEX_PREVIOUS_TRY(parse_punct(args, ","));
-    empty_or_trailing = true;
-  }
-  QUARVEX_PREVIOUS_TRY(try_return_type(in, false));
-  return ok();
-}
-
 // ArrayType `[T; N]` / SliceType `[T]`
 Status parse_array_or_slice(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
   Input& inner = *content;
-  QUARVEX_PREVIOUS_TRY(parse_type(inner));
+  QUARVEX_TRY(parse_type(inner));
   if (peek(inner, punct(";"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(inner, ";"));
-    QUARVEX_PREVIOUS_TRY(parse_expr(inner));
+    QUARVEX_TRY(parse_punct(inner, ";"));
+    QUARVEX_TRY(parse_expr(inner));
   }
   return ok();
 }
 
 // RawPointerType : `*` (`mut` | `const`) TypeNoBounds
 Status parse_pointer(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "*"));
+  QUARVEX_TRY(parse_punct(in, "*"));
   Lookahead look(in);
   if (look.peek(keyword("const"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "const"));
+    QUARVEX_TRY(parse_keyword(in, "const"));
   } else if (look.peek(keyword("mut"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "mut"));
+    QUARVEX_TRY(parse_keyword(in, "mut"));
   } else {
     return look.error();
   }
-  QUARVEX_PREVIOUS_TRY(parse_type_without_plus(in));
+  QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
 }
 
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds
 Status parse_reference(Input& in) {
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "&"));
-  if (peek(in, kLifetime)) QUARVEX_PREVIOUS_TRY(parse_lifetime(in));
+  QUARVEX_TRY(parse_punct(in, "&"));
+  if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
-  QUARVEX_PREVIOUS_TRY(parse_type_without_plus(in));
+  QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
 }
 
@@ -260,7 +187,7 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   auto bounds = parse_bounds(in, allow_plus, true, true);
   if (!bounds) return std::move(bounds).error();
   if (bounds->traits == 0) {
-    return ParseError(*impl, *bounds->last_lifetime, "at least one trait must be specified");
+    return ParseError(*impl, *bounds->last_lifetime, MessageKind::ImplTraitWithoutTrait);
   }
   return ok();
 }
@@ -268,12 +195,13 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 // A type that starts with a path: a path type, a macro invocation, or the first bound of a
 // trait object.
 Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow_plus) {
-  auto path = parse_type_path(in);
+  // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
+  auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
   if (path->qself) return path_type(*path);
   if (peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
-    QUARVEX_PREVIOUS_TRY(parse_any_delimiter(in));
+    QUARVEX_TRY(parse_punct(in, "!"));
+    QUARVEX_TRY(parse_any_delimiter(in));
     return other();
   }
   if (has_lifetimes || (allow_plus && peek(in, punct("+"))))
@@ -282,6 +210,18 @@ Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow
 }
 
 }  // namespace
+
+// `builtin` `#` IDENTIFIER `(` TokenTree* `)`: syntax the compiler builds in, as a type or an
+// expression; the name is an identifier, no keyword.
+Status parse_builtin_syntax(Input& in) {
+  QUARVEX_TRY(parse_any_ident(in));
+  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_ident(in));
+  auto args = parse_delimited(in, host::Delimiter::Parenthesis);
+  if (!args) return std::move(args).error();
+  while (!args->is_empty()) QUARVEX_TRY(parse_token_tree(*args));
+  return ok();
+}
 
 Parsed<TypeShape> parse_type(Input& in) {
   return parse_ambiguous_type(in, true, true);
@@ -294,11 +234,20 @@ Parsed<TypeShape> parse_type_without_plus(Input& in) {
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (in.cursor().group(host::Delimiter::None)) return parse_type_group(in, allow_group_generic);
+  // The commonest starts, a path's name and a reference, go straight to their rule: no other
+  // alternative begins with them, and the list of alternatives is only needed when none fits.
+  if (peek(in, kIdent) && !(peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#")))) {
+    return parse_path_like_type(in, false, allow_plus);
+  }
+  if (peek(in, punct("&"))) {
+    QUARVEX_TRY(parse_reference(in));
+    return other();
+  }
 
   bool has_lifetimes = false;
   Lookahead look(in);
   if (look.peek(keyword("for"))) {
-    QUARVEX_PREVIOUS_TRY(try_bound_lifetimes(in, &has_lifetimes));
+    QUARVEX_TRY(try_bound_lifetimes(in, &has_lifetimes));
     Lookahead after(in);
     bool fits = after.peek(kIdent) || after.peek(keyword("fn")) || after.peek(keyword("unsafe")) ||
                 after.peek(keyword("extern")) || after.peek(keyword("super")) ||
@@ -306,7 +255,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
                 after.peek(keyword("crate"));
     if (!fits || peek(in, keyword("dyn"))) return after.error();
     if (peek(in, keyword("fn")) || peek(in, keyword("unsafe")) || peek(in, keyword("extern"))) {
-      QUARVEX_PREVIOUS_TRY(parse_bare_fn(in));
+      QUARVEX_TRY(parse_bare_fn(in));
       return other();
     }
     return parse_path_like_type(in, true, allow_plus);
@@ -314,7 +263,11 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 
   if (look.peek(kParen)) return parse_paren_or_tuple(in, allow_plus);
   if (look.peek(keyword("fn")) || look.peek(keyword("unsafe")) || look.peek(keyword("extern"))) {
-    QUARVEX_PREVIOUS_TRY(parse_bare_fn(in));
+    QUARVEX_TRY(parse_bare_fn(in));
+    return other();
+  }
+  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+    QUARVEX_TRY(parse_builtin_syntax(in));
     return other();
   }
   if (look.peek(kIdent) || peek(in, keyword("super")) || peek(in, keyword("self")) ||
@@ -332,27 +285,27 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     return trait_object(true, bounds->count, bounds->trailing_plus);
   }
   if (look.peek(kBracket)) {
-    QUARVEX_PREVIOUS_TRY(parse_array_or_slice(in));
+    QUARVEX_TRY(parse_array_or_slice(in));
     return other();
   }
   if (look.peek(punct("*"))) {
-    QUARVEX_PREVIOUS_TRY(parse_pointer(in));
+    QUARVEX_TRY(parse_pointer(in));
     return other();
   }
   if (look.peek(punct("&"))) {
-    QUARVEX_PREVIOUS_TRY(parse_reference(in));
+    QUARVEX_TRY(parse_reference(in));
     return other();
   }
   if (look.peek(punct("!"))) {
-    QUARVEX_PREVIOUS_TRY(parse_punct(in, "!"));
+    QUARVEX_TRY(parse_punct(in, "!"));
     return other();
   }
   if (look.peek(keyword("impl"))) {
-    QUARVEX_PREVIOUS_TRY(parse_impl_trait(in, allow_plus));
+    QUARVEX_TRY(parse_impl_trait(in, allow_plus));
     return other();
   }
   if (look.peek(keyword("_"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(in, "_"));
+    QUARVEX_TRY(parse_keyword(in, "_"));
     return other();
   }
   if (look.peek(kLifetime)) return parse_trait_object(in, true);
@@ -362,18 +315,10 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 // FunctionReturnType : `->` Type
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
   if (!peek(in, punct("->"))) return std::optional<TypeShape>();
-  QUARVEX_PREVIOUS_TRY(parse_punct(in, "->"));
+  QUARVEX_TRY(parse_punct(in, "->"));
   auto ty = parse_ambiguous_type(in, allow_plus, true);
   if (!ty) return std::move(ty).error();
   return std::optional<TypeShape>(*ty);
-}
-
-// Abi : `extern` STRING_LITERAL?
-Status try_abi(Input& in) {
-  if (!peek(in, keyword("extern"))) return ok();
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "extern"));
-  if (peek(in, kLitStr)) QUARVEX_PREVIOUS_TRY(parse_lit_str(in));
-  return ok();
 }
 
 }  // namespace quarvex::previous_syntax

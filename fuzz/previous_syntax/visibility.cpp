@@ -15,14 +15,14 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
   Input& inside = *content;
   if (peek(inside, keyword("crate")) || peek(inside, keyword("self")) ||
       peek(inside, keyword("super"))) {
-    QUARVEX_PREVIOUS_TRY(parse_any_ident(inside));
+    QUARVEX_TRY(parse_any_ident(inside));
     if (inside.is_empty()) {
       in.advance_to(ahead);
       return Vis::Restricted;
     }
   } else if (peek(inside, keyword("in"))) {
-    QUARVEX_PREVIOUS_TRY(parse_keyword(inside, "in"));
-    QUARVEX_PREVIOUS_TRY(parse_mod_style_path(inside));
+    QUARVEX_TRY(parse_keyword(inside, "in"));
+    QUARVEX_TRY(parse_mod_style_path(inside));
     in.advance_to(ahead);
     return Vis::Restricted;
   }
@@ -34,13 +34,13 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
 Parsed<Vis> parse_visibility(Input& in) {
   // An empty invisible group stands for a visibility that matched nothing.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
-    if (in.cursor().enter(g->first).eof()) {
+    if (in.cursor().inside(g->first).eof()) {
       in.advance(g->second);
       return Vis::Inherited;
     }
   }
   if (!peek(in, keyword("pub"))) return Vis::Inherited;
-  QUARVEX_PREVIOUS_TRY(parse_keyword(in, "pub"));
+  QUARVEX_TRY(parse_keyword(in, "pub"));
   return try_visibility_restriction(in);
 }
 

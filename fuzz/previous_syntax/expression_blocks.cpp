@@ -1,0 +1,176 @@
+// The block-like expressions: blocks, `unsafe` and `const` blocks, `if` with its `else if`
+// chain read in a loop, the loops with their labels, and `match`.
+#include "fuzz/previous_syntax/expressions.h"
+#include "fuzz/previous_syntax/grammar.h"
+#include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
+
+namespace quarvex::previous_syntax {
+
+namespace {
+
+using Kind = ExprShape::Kind;
+
+// LoopLabel : LIFETIME_OR_LABEL `:`
+Status try_label(Input& in) {
+  if (!peek(in, kLifetime)) return ok();
+  QUARVEX_TRY(parse_lifetime(in));
+  QUARVEX_TRY(parse_punct(in, ":"));
+  return ok();
+}
+
+}  // namespace
+
+// IfExpression, with its `else if` chain read in a loop.
+Status parse_if(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  for (;;) {
+    QUARVEX_TRY(parse_keyword(in, "if"));
+    QUARVEX_TRY(parse_expr_no_struct(in));
+    QUARVEX_TRY(parse_block(in, false));
+    if (!peek(in, keyword("else"))) break;
+    QUARVEX_TRY(parse_keyword(in, "else"));
+    if (peek(in, keyword("if"))) continue;
+    if (peek(in, kBrace)) {
+      QUARVEX_TRY(parse_block(in, false));
+      break;
+    }
+    // Both alternatives failed: only now are they listed.
+    Lookahead look(in);
+    (void)(look.peek(keyword("if")) || look.peek(kBrace));
+    return look.error();
+  }
+  return ok();
+}
+
+// PredicateLoopExpression : `while` Expression BlockExpression
+Status parse_while(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(try_label(in));
+  QUARVEX_TRY(parse_keyword(in, "while"));
+  QUARVEX_TRY(parse_expr_no_struct(in));
+  return parse_block(in, true);
+}
+
+// IteratorLoopExpression : `for` Pattern `in` Expression BlockExpression
+Status parse_for(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(try_label(in));
+  QUARVEX_TRY(parse_keyword(in, "for"));
+  QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
+  QUARVEX_TRY(parse_keyword(in, "in"));
+  QUARVEX_TRY(parse_expr_no_struct(in));
+  return parse_block(in, true);
+}
+
+// InfiniteLoopExpression : `loop` BlockExpression
+Status parse_loop(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(try_label(in));
+  QUARVEX_TRY(parse_keyword(in, "loop"));
+  return parse_block(in, true);
+}
+
+namespace {
+
+// MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
+Status parse_match_arm(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
+  if (peek(in, keyword("if"))) {
+    QUARVEX_TRY(parse_keyword(in, "if"));
+    QUARVEX_TRY(parse_expr(in));
+  }
+  QUARVEX_TRY(parse_punct(in, "=>"));
+  auto body = parse_expr_statement_start(in);
+  if (!body) return std::move(body).error();
+  if (!body->ends_in_block() && !in.is_empty()) {
+    QUARVEX_TRY(parse_punct(in, ","));
+  } else {
+    (void)try_punct(in, ",");
+  }
+  return ok();
+}
+
+}  // namespace
+
+// MatchExpression : `match` Scrutinee `{` InnerAttribute* MatchArms? `}`
+Status parse_match(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_keyword(in, "match"));
+  QUARVEX_TRY(parse_expr_no_struct(in));
+  return parse_braced_sequence(in, parse_match_arm);
+}
+
+// BlockExpression with a label and attributes before it.
+Status parse_block_expression(Input& in) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(try_label(in));
+  return parse_block(in, true);
+}
+
+// `unsafe` / `const` BlockExpression
+Status parse_keyword_block(Input& in, Word word) {
+  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_keyword(in, word));
+  return parse_block(in, true);
+}
+
+// A loop or block after its label.
+Parsed<ExprShape> parse_labeled(Input& in) {
+  Input ahead = in.fork();
+  QUARVEX_TRY(try_label(ahead));
+  if (peek(ahead, keyword("while"))) {
+    QUARVEX_TRY(parse_while(in));
+    return shape(Kind::While);
+  }
+  if (peek(ahead, keyword("for"))) {
+    QUARVEX_TRY(parse_for(in));
+    return shape(Kind::ForLoop);
+  }
+  if (peek(ahead, keyword("loop"))) {
+    QUARVEX_TRY(parse_loop(in));
+    return shape(Kind::Loop);
+  }
+  if (peek(ahead, kBrace)) {
+    QUARVEX_TRY(parse_block_expression(in));
+    return shape(Kind::Block);
+  }
+  in.advance_to(ahead);
+  return in.error(MessageKind::ExpectedLoopOrBlock);
+}
+
+Parsed<ExprShape> parse_plain_block_like(Input& in) {
+  if (peek(in, keyword("if"))) {
+    QUARVEX_TRY(parse_if(in));
+    return shape(Kind::If);
+  }
+  if (peek(in, keyword("while"))) {
+    QUARVEX_TRY(parse_while(in));
+    return shape(Kind::While);
+  }
+  if (peek(in, keyword("loop"))) {
+    QUARVEX_TRY(parse_loop(in));
+    return shape(Kind::Loop);
+  }
+  if (peek(in, keyword("match"))) {
+    QUARVEX_TRY(parse_match(in));
+    return shape(Kind::Match);
+  }
+  if (peek(in, keyword("unsafe"))) {
+    QUARVEX_TRY(parse_keyword_block(in, "unsafe"));
+    return shape(Kind::Unsafe);
+  }
+  QUARVEX_TRY(parse_block_expression(in));
+  return shape(Kind::Block);
+}
+
+// BlockExpression : `{` InnerAttribute* Statements? `}`
+Status parse_block(Input& in, bool inner_attributes) {
+  auto content = parse_delimited(in, host::Delimiter::Brace);
+  if (!content) return std::move(content).error();
+  if (inner_attributes) QUARVEX_TRY(parse_inner_attributes(*content));
+  return parse_block_contents(*content);
+}
+
+}  // namespace quarvex::previous_syntax

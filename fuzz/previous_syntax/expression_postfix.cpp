@@ -1,0 +1,175 @@
+// Postfix expressions: calls, method calls, field access, tuple indices (also the ones a float
+// literal stands for, `x.0.1`), `.await`, indexing and `?`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz/previous_syntax/expressions.h"
+#include "fuzz/previous_syntax/grammar.h"
+#include "fuzz/previous_syntax/keywords.h"
+#include "fuzz/previous_syntax/peeked.h"
+
+namespace quarvex::previous_syntax {
+
+namespace {
+
+using Kind = ExprShape::Kind;
+
+// `(` Expression (`,` Expression)* `,`? `)`: call and method arguments.
+Status parse_call_arguments(Input& in) {
+  auto content = parse_delimited(in, host::Delimiter::Parenthesis);
+  if (!content) return std::move(content).error();
+  return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
+}
+
+// Digits followed by an exponent (`1e0`, `5E-3`), which no integer literal has.
+bool reads_as_float(std::string_view part) {
+  std::size_t i = part.find_first_not_of("0123456789_");
+  if (i == 0 || i == std::string_view::npos || (part[i] != 'e' && part[i] != 'E')) return false;
+  ++i;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
+  return i < part.size() && ((part[i] >= '0' && part[i] <= '9') || part[i] == '_');
+}
+
+// Whether the digits of an integer literal (`0x`, `0o`, `0b` prefixes and `_` allowed) give a
+// value above what a tuple index holds (u32).
+bool exceeds_index(std::string_view digits) {
+  unsigned base = 10;
+  if (digits.size() > 2 && digits[0] == '0' &&
+      (digits[1] == 'x' || digits[1] == 'o' || digits[1] == 'b')) {
+    base = digits[1] == 'x' ? 16 : digits[1] == 'o' ? 8 : 2;
+    digits.remove_prefix(2);
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c == '_') continue;
+    unsigned d = c >= 'a'   ? unsigned(c - 'a' + 10)
+                 : c >= 'A' ? unsigned(c - 'A' + 10)
+                            : unsigned(c - '0');
+    value = value * base + d;
+    if (value > 0xFFFFFFFFu) return true;
+  }
+  return false;
+}
+
+// The message for a tuple index written as `text` (a `-` first when negative), as the crate's
+// integer reading gives it; none when it is a valid index.
+std::optional<MessageKind> index_error(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  if (reads_as_float(digits)) return MessageKind::ExpectedIntegerLiteral;
+  if (digits.empty() || digits.find_first_not_of("0123456789_") != std::string_view::npos) {
+    return MessageKind::ExpectedUnsuffixedInteger;
+  }
+  if (negative) return MessageKind::InvalidDigit;
+  if (exceeds_index(digits)) return MessageKind::NumberTooLarge;
+  return std::nullopt;
+}
+
+// `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
+// dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
+// the first part.
+Parsed<bool> parse_multi_index(Input& in) {
+  // Only a literal or a `-` before one begins it; after most dots stands a name.
+  static constexpr TokenSet kIndexStart = codes::kLiteral | punct_set("-");
+  if (!peek_any(in.cursor(), kIndexStart)) return false;
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {
+    minus = p->first.span();
+    at = p->second;
+  }
+  auto lit = at.literal();
+  if (!lit || lit->first.kind() != host::LitKind::Float) return false;
+  const host::Literal& f = lit->first;
+  std::string repr = minus ? "-" : "";
+  repr.append(f.symbol());
+  repr.append(f.suffix());
+  bool trailing_dot = repr.back() == '.';
+  if (trailing_dot) repr.pop_back();
+  std::string_view rest = repr;
+  for (;;) {
+    std::string_view part = rest.substr(0, rest.find('.'));
+    if (auto message = index_error(part)) {
+      return ParseError(minus ? *minus : f.span(), *message);
+    }
+    if (part.size() == rest.size()) break;
+    rest.remove_prefix(part.size() + 1);
+  }
+  in.advance(lit->second);
+  return !trailing_dot;
+}
+
+}  // namespace
+
+// Field access, method call, `.await`, call, index and `?`, for as long as they follow.
+Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
+  for (;;) {
+    // Most operands have no operator after them.
+    if (!peek_any(in.cursor(), kPostfixStart)) break;
+    if (peek(in, kParen)) {
+      QUARVEX_TRY(parse_call_arguments(in));
+      e = shape(Kind::Other);
+    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && e.kind != Kind::Range) {
+      take_punct(in, ".");
+      auto whole = parse_multi_index(in);
+      if (!whole) return std::move(whole).error();
+      e = shape(Kind::Other);
+      if (*whole) continue;
+      if (try_keyword(in, "await")) continue;
+      auto named = parse_member(in);
+      if (!named) return std::move(named).error();
+      bool turbofish = false;
+      if (*named && peek(in, punct("::"))) {
+        take_punct(in, "::");
+        QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+        turbofish = true;
+      }
+      if (*named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
+    } else if (peek(in, kBracket)) {
+      auto content = parse_delimited(in, host::Delimiter::Bracket);
+      if (!content) return std::move(content).error();
+      QUARVEX_TRY(parse_expr(*content));
+      e = shape(Kind::Other);
+    } else if (peek(in, punct("?")) && e.kind != Kind::Range) {
+      take_punct(in, "?");
+      e = shape(Kind::Other);
+    } else {
+      break;
+    }
+  }
+  return e;
+}
+
+// Member : IDENTIFIER | TUPLE_INDEX
+Parsed<bool> parse_member(Input& in) {
+  if (peek(in, kIdent)) {
+    take_token(in);
+    return true;
+  }
+  // An integer literal, also a negative one (`-1`), read as a u32 index.
+  Cursor at = in.cursor();
+  std::optional<host::Span> minus;
+  if (auto p = at.punct(); p && p->first.as_char() == '-') {
+    minus = p->first.span();
+    at = p->second;
+  }
+  if (auto lit = at.literal(); lit && lit->first.kind() == host::LitKind::Integer) {
+    const host::Literal& i = lit->first;
+    std::optional<MessageKind> message;
+    if (i.has_suffix()) {
+      message = MessageKind::ExpectedUnsuffixedInteger;
+    } else if (minus) {
+      message = MessageKind::InvalidDigit;
+    } else if (exceeds_index(i.symbol())) {
+      message = MessageKind::NumberTooLarge;
+    }
+    if (message) return ParseError(minus ? *minus : i.span(), *message);
+    in.advance(lit->second);
+    return false;
+  }
+  return in.error(MessageKind::ExpectedIdentifierOrInteger);
+}
+
+}  // namespace quarvex::previous_syntax
