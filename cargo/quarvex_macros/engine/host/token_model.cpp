@@ -112,6 +112,15 @@ void TokenStream::append(TokenStream&& stream) {
   handle_ = backend().concat_streams(release(), std::span<TokenStream>(&stream, 1));
 }
 
+TokenStream TokenStream::with_trees_at(std::size_t at, std::span<TokenTree> trees) && {
+  if (handle_ == 0) {
+    if (at != 0) panic("trees inserted past the end of a stream");
+    return from_trees(trees);
+  }
+  if (trees.empty()) return std::move(*this);
+  return TokenStream(backend().splice_trees(release(), at, trees));
+}
+
 std::vector<TokenTree> TokenStream::into_trees() && {
   if (handle_ == 0) return {};
   return backend().into_trees(release());
