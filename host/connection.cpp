@@ -1,6 +1,9 @@
 #include "host/connection.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "host/literal_escape.h"
 #include "host/panic.h"
@@ -33,6 +36,95 @@ class TreeCollector final : public TreeSink {
  private:
   std::vector<TokenTree> trees_;
 };
+
+// Where a reply's trees lie in its bytes, when every tree is in the form this client would
+// write it back (so the bytes can go back as they are): the count, the offset after tree
+// number `at`, and the end of the last tree.
+struct TreeBytes {
+  std::uint64_t count = 0;
+  std::size_t split = 0;
+  std::size_t end = 0;
+};
+
+// Walks the trees of a reply (a count, then the trees), checking each as the decoder does and
+// requiring the forms the encoder writes (option tags 0 or 1, a stream handle never 0).
+// Nothing when a tree is out of the ordinary or `at` lies past the last tree: the caller
+// decodes such a reply the usual way, which fails or passes it as any other reply.
+std::optional<TreeBytes> canonical_trees(std::string_view reply, std::size_t at) {
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(reply.data());
+  const std::uint8_t* p = begin;
+  const std::uint8_t* const end = begin + reply.size();
+  const auto has = [&](std::size_t n) { return static_cast<std::size_t>(end - p) >= n; };
+  const auto is_bool = [](std::uint8_t b) { return b <= 1; };
+  const auto skip_str = [&]() {
+    if (!has(8)) return false;
+    std::uint64_t n;
+    std::memcpy(&n, p, 8);
+    p += 8;
+    if (n > static_cast<std::uint64_t>(end - p)) return false;
+    p += n;
+    return true;
+  };
+  TreeBytes trees;
+  if (!has(8)) return std::nullopt;
+  std::memcpy(&trees.count, p, 8);
+  p += 8;
+  if (at > trees.count) return std::nullopt;
+  for (std::uint64_t i = 0; i < trees.count; ++i) {
+    if (i == at) trees.split = static_cast<std::size_t>(p - begin);
+    if (!has(1)) return std::nullopt;
+    switch (*p++) {
+      case kTreeGroup: {
+        if (!has(2) || p[0] > static_cast<std::uint8_t>(Delimiter::None)) return std::nullopt;
+        const std::uint8_t option = p[1];
+        p += 2;
+        if (option == kSome) {
+          if (!has(4) || wire::Reader::load_u32(p) == 0) return std::nullopt;
+          p += 4;
+        } else if (option != kNone) {
+          return std::nullopt;
+        }
+        if (!has(12)) return std::nullopt;
+        p += 12;
+        break;
+      }
+      case kTreePunct:
+        if (!has(6) || !is_punct_char(static_cast<char>(p[0])) || !is_bool(p[1])) {
+          return std::nullopt;
+        }
+        p += 6;
+        break;
+      case kTreeIdent:
+        if (!skip_str() || !has(5) || !is_bool(p[0])) return std::nullopt;
+        p += 5;
+        break;
+      case kTreeLiteral: {
+        if (!has(1) || p[0] > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) return std::nullopt;
+        const bool hashes = has_hash_count(static_cast<LitKind>(p[0]));
+        p += 1;
+        if (hashes) {
+          if (!has(1)) return std::nullopt;
+          p += 1;
+        }
+        if (!skip_str() || !has(1)) return std::nullopt;
+        const std::uint8_t suffix = *p++;
+        if (suffix == kSome) {
+          if (!skip_str()) return std::nullopt;
+        } else if (suffix != kNone) {
+          return std::nullopt;
+        }
+        if (!has(4)) return std::nullopt;
+        p += 4;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  trees.end = static_cast<std::size_t>(p - begin);
+  if (at == trees.count) trees.split = trees.end;
+  return trees;
+}
 
 }  // namespace
 
@@ -94,39 +186,54 @@ void Connection::encode(wire::Writer& w, StreamsArg s) {
 }
 
 void Connection::encode(wire::Writer& w, TokenTree& tree) {
+  // Each tree is written in one run of fields, after one check for its largest size.
+  constexpr std::size_t kStr = 8;  // a text's length
   if (tree.is_group()) {
     Group& g = tree.group();
-    w.u8(kTreeGroup);
-    w.u8(static_cast<std::uint8_t>(g.delimiter()));
-    encode(w, OptionalStream{g.stream().release()});
-    w.u32(g.span_open().handle);
-    w.u32(g.span_close().handle);
-    w.u32(g.span().handle);
+    wire::Fields f{w.room(3 + 4 * 4)};
+    f.u8(kTreeGroup);
+    f.u8(static_cast<std::uint8_t>(g.delimiter()));
+    if (const std::uint32_t stream = g.stream().release(); stream == 0) {
+      f.u8(kNone);
+    } else {
+      f.u8(kSome);
+      f.u32(stream);
+    }
+    f.u32(g.span_open().handle);
+    f.u32(g.span_close().handle);
+    f.u32(g.span().handle);
+    w.commit(f.at);
   } else if (tree.is_punct()) {
     const Punct& p = tree.punct();
-    w.u8(kTreePunct);
-    w.u8(static_cast<std::uint8_t>(p.as_char()));
-    w.boolean(p.spacing() == Spacing::Joint);
-    w.u32(p.span().handle);
+    wire::Fields f{w.room(3 + 4)};
+    f.u8(kTreePunct);
+    f.u8(static_cast<std::uint8_t>(p.as_char()));
+    f.boolean(p.spacing() == Spacing::Joint);
+    f.u32(p.span().handle);
+    w.commit(f.at);
   } else if (tree.is_ident()) {
     const Ident& i = tree.ident();
-    w.u8(kTreeIdent);
-    w.str(i.name());
-    w.boolean(i.is_raw());
-    w.u32(i.span().handle);
+    wire::Fields f{w.room(1 + kStr + i.name().size() + 1 + 4)};
+    f.u8(kTreeIdent);
+    f.str(i.name());
+    f.boolean(i.is_raw());
+    f.u32(i.span().handle);
+    w.commit(f.at);
   } else {
     const Literal& l = tree.literal();
-    w.u8(kTreeLiteral);
-    w.u8(static_cast<std::uint8_t>(l.kind()));
-    if (has_hash_count(l.kind())) w.u8(l.hashes());
-    w.str(l.symbol());
+    wire::Fields f{w.room(3 + kStr + l.symbol().size() + 1 + kStr + l.suffix().size() + 4)};
+    f.u8(kTreeLiteral);
+    f.u8(static_cast<std::uint8_t>(l.kind()));
+    if (has_hash_count(l.kind())) f.u8(l.hashes());
+    f.str(l.symbol());
     if (l.has_suffix()) {
-      w.u8(kSome);
-      w.str(l.suffix());
+      f.u8(kSome);
+      f.str(l.suffix());
     } else {
-      w.u8(kNone);
+      f.u8(kNone);
     }
-    w.u32(l.span().handle);
+    f.u32(l.span().handle);
+    w.commit(f.at);
   }
 }
 
@@ -223,6 +330,36 @@ std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
   TreeCollector trees;
   into_sink(stream, trees);
   return std::move(trees).take();
+}
+
+std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
+                                       std::span<TokenTree> trees) {
+  wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
+  // The request reuses the buffer: the reply's trees move to the arena first.
+  const std::string_view kept = arena().copy(reply.rest());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(kept.data());
+  const std::optional<TreeBytes> found = canonical_trees(kept, at);
+  if (!found) {
+    TreeCollector collector;
+    wire::Reader r(bytes, kept.size());
+    read_trees(r, collector);
+    std::vector<TokenTree> all = std::move(collector).take();
+    if (at > all.size()) panic("trees inserted past the end of a stream");
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(at),
+               std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
+    return concat_trees(0, all);
+  }
+  // The reply's trees go back byte for byte as this client would encode them, the new trees
+  // between: the same request as decoding them and sending them all, without the trees.
+  begin(Method::TokenStreamConcatTrees);
+  wire::Writer w(buffer_);
+  if (!protocol_.reversed_arguments) w.u8(kNone);
+  w.usize(found->count + trees.size());
+  w.bytes(bytes + 8, found->split - 8);
+  for (TokenTree& tree : trees) encode(w, tree);
+  w.bytes(bytes + found->split, found->end - found->split);
+  if (protocol_.reversed_arguments) w.u8(kNone);
+  return send().u32();
 }
 
 std::uint32_t Connection::clone(std::uint32_t stream) {
