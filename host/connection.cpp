@@ -380,6 +380,9 @@ void Connection::drop(std::uint32_t stream) {
 
 // Escaped here, as the compiler's own client does: no round trip.
 Literal Connection::string_literal(std::string_view text) {
+  if (escapes_nothing(text)) {
+    return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
+  }
   escaped_.clear();
   append_escaped_string(escaped_, text);
   return Literal::from_host(LitKind::Str, 0, arena().copy(escaped_), false, {}, call_site());

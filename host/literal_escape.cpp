@@ -1,6 +1,7 @@
 #include "host/literal_escape.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/unicode.h"
 
@@ -22,6 +23,31 @@ constexpr PlainAscii kPlainAscii;
 
 bool is_plain_ascii(unsigned char b) {
   return kPlainAscii.plain[b];
+}
+
+// Whether a word of eight bytes holds a byte that is not plain ASCII: a control, DEL or
+// above, a quotation mark or a backslash. Each test flags a byte's high bit, exactly for the
+// lowest such byte, which is all a yes-or-no answer needs.
+bool word_needs_escape(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t below_space = (x - kOnes * 0x20) & ~x & kHigh;
+  return ((x & kHigh) | below_space | has_zero(x ^ (kOnes * 0x7F)) | has_zero(x ^ (kOnes * '"')) |
+          has_zero(x ^ (kOnes * '\\'))) != 0;
+}
+
+// The end of the run of plain ASCII that starts at `i`: eight bytes at a time while a whole
+// word is plain, then byte by byte.
+std::size_t plain_run_end(std::string_view text, std::size_t i) {
+  while (text.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word_needs_escape(word)) break;
+    i += 8;
+  }
+  while (i < text.size() && is_plain_ascii(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
 }
 
 struct Decoded {
@@ -99,15 +125,16 @@ void append_escaped_ascii(std::string& out, unsigned char b) {
 
 }  // namespace
 
+bool escapes_nothing(std::string_view text) {
+  return plain_run_end(text, 0) == text.size();
+}
+
 void append_escaped_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     // Runs of plain ASCII, the usual case, are copied in one piece.
-    std::size_t run_end = i;
-    while (run_end < text.size() && is_plain_ascii(static_cast<unsigned char>(text[run_end]))) {
-      ++run_end;
-    }
+    const std::size_t run_end = plain_run_end(text, i);
     out.append(text, i, run_end - i);
     i = run_end;
     if (i == text.size()) break;

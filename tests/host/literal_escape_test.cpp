@@ -69,6 +69,20 @@ TEST(AppendEscapedString, EscapesLikeRustsStringDebug) {
   }
 }
 
+// Plain text is checked eight bytes at a time: every byte value at every place of a word, and
+// past it, escapes as it does alone.
+TEST(AppendEscapedString, EveryByteEscapesAloneAtEveryPlaceOfAWord) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string alone(1, static_cast<char>(b));
+    for (std::size_t k = 0; k <= 16; ++k) {
+      const std::string input = std::string(k, 'a') + alone + std::string(16 - k, 'z');
+      const std::string expected = std::string(k, 'a') + escaped(alone) + std::string(16 - k, 'z');
+      ASSERT_EQ(escaped(input), expected) << "byte " << b << " at " << k;
+      ASSERT_EQ(escapes_nothing(input), expected == input) << "byte " << b << " at " << k;
+    }
+  }
+}
+
 TEST(AppendEscapedString, AppendsToWhatIsThere) {
   std::string out = "\"";
   append_escaped_string(out, "a\n");
