@@ -49,7 +49,7 @@ class GeneratedAttributes {
   }
   TokenTree link_doc(std::string_view native_name) {
     TokenTree content[] = {host::Ident::known("doc", site_), punct('=', site_),
-                           host::Literal::string(doc_line(native_name))};
+                           host::Literal::string(DocLine(native_name).text())};
     return group(host::Delimiter::Bracket, content, site_);
   }
   TokenTree alias_doc(std::string_view native_name) {
