@@ -158,9 +158,13 @@ wire::Reader Connection::send() {
   buffer_ = dispatch_.call(dispatch_.env, buffer_);
   owns_buffer_ = true;
   wire::Reader r(buffer_.data, buffer_.len);
-  std::uint8_t result = r.u8();
-  if (result == kOk) return r;
-  if (result != kErr) panic("malformed reply from the compiler");
+  if (r.u8() != kOk) raise_failure_reply(buffer_);
+  return r;
+}
+
+void Connection::raise_failure_reply(const abi::Buffer& reply) {
+  wire::Reader r(reply.data, reply.len);
+  if (r.u8() != kErr) panic("malformed reply from the compiler");
   // PanicMessage: Option<String>.
   if (r.u8() == kSome) raise_host_failure(Panic::with_owned(std::string(r.str())));
   raise_host_failure(Panic::without_text());
@@ -175,22 +179,28 @@ void Connection::encode(wire::Writer& w, OptionalStream s) {
   }
 }
 
-void Connection::encode(wire::Writer& w, TreesArg t) {
-  w.usize(t.trees.size());
-  for (TokenTree& tree : t.trees) encode(w, tree);
-}
+namespace {
 
-void Connection::encode(wire::Writer& w, StreamsArg s) {
-  w.usize(s.streams.size());
-  for (TokenStream& stream : s.streams) w.u32(stream.release());
-}
-
-void Connection::encode(wire::Writer& w, TokenTree& tree) {
-  // Each tree is written in one run of fields, after one check for its largest size.
+// The most bytes `tree` takes on the wire.
+std::size_t encoded_size(const TokenTree& tree) {
   constexpr std::size_t kStr = 8;  // a text's length
+  if (tree.is_group()) return 3 + 4 * 4;
+  if (tree.is_punct()) return 3 + 4;
+  if (tree.is_ident()) return 1 + kStr + tree.ident().name().size() + 1 + 4;
+  const Literal& l = tree.literal();
+  return 3 + kStr + l.symbol().size() + 1 + kStr + l.suffix().size() + 4;
+}
+
+std::size_t encoded_size(std::span<TokenTree> trees) {
+  std::size_t n = 0;
+  for (const TokenTree& tree : trees) n += encoded_size(tree);
+  return n;
+}
+
+// Writes `tree` into room made for it; a group's stream is the compiler's from here on.
+void put_tree(wire::Fields& f, TokenTree& tree) {
   if (tree.is_group()) {
     Group& g = tree.group();
-    wire::Fields f{w.room(3 + 4 * 4)};
     f.u8(kTreeGroup);
     f.u8(static_cast<std::uint8_t>(g.delimiter()));
     if (const std::uint32_t stream = g.stream().release(); stream == 0) {
@@ -202,26 +212,20 @@ void Connection::encode(wire::Writer& w, TokenTree& tree) {
     f.u32(g.span_open().handle);
     f.u32(g.span_close().handle);
     f.u32(g.span().handle);
-    w.commit(f.at);
   } else if (tree.is_punct()) {
     const Punct& p = tree.punct();
-    wire::Fields f{w.room(3 + 4)};
     f.u8(kTreePunct);
     f.u8(static_cast<std::uint8_t>(p.as_char()));
     f.boolean(p.spacing() == Spacing::Joint);
     f.u32(p.span().handle);
-    w.commit(f.at);
   } else if (tree.is_ident()) {
     const Ident& i = tree.ident();
-    wire::Fields f{w.room(1 + kStr + i.name().size() + 1 + 4)};
     f.u8(kTreeIdent);
     f.str(i.name());
     f.boolean(i.is_raw());
     f.u32(i.span().handle);
-    w.commit(f.at);
   } else {
     const Literal& l = tree.literal();
-    wire::Fields f{w.room(3 + kStr + l.symbol().size() + 1 + kStr + l.suffix().size() + 4)};
     f.u8(kTreeLiteral);
     f.u8(static_cast<std::uint8_t>(l.kind()));
     if (has_hash_count(l.kind())) f.u8(l.hashes());
@@ -233,8 +237,28 @@ void Connection::encode(wire::Writer& w, TokenTree& tree) {
       f.u8(kNone);
     }
     f.u32(l.span().handle);
-    w.commit(f.at);
   }
+}
+
+}  // namespace
+
+// The trees are written in one run of fields, after one check for their largest size.
+void Connection::encode(wire::Writer& w, TreesArg t) {
+  wire::Fields f{w.room(8 + encoded_size(t.trees))};
+  f.usize(t.trees.size());
+  for (TokenTree& tree : t.trees) put_tree(f, tree);
+  w.commit(f.at);
+}
+
+void Connection::encode(wire::Writer& w, StreamsArg s) {
+  w.usize(s.streams.size());
+  for (TokenStream& stream : s.streams) w.u32(stream.release());
+}
+
+void Connection::encode(wire::Writer& w, TokenTree& tree) {
+  wire::Fields f{w.room(encoded_size(tree))};
+  put_tree(f, tree);
+  w.commit(f.at);
 }
 
 Literal Connection::read_literal(wire::Reader& r) {
@@ -337,11 +361,10 @@ std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
   wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
   // The request reuses the buffer: the reply's trees move to the arena first.
   const std::string_view kept = arena().copy(reply.rest());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(kept.data());
   const std::optional<TreeBytes> found = canonical_trees(kept, at);
   if (!found) {
     TreeCollector collector;
-    wire::Reader r(bytes, kept.size());
+    wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
     read_trees(r, collector);
     std::vector<TokenTree> all = std::move(collector).take();
     if (at > all.size()) panic("trees inserted past the end of a stream");
@@ -353,12 +376,16 @@ std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
   // between: the same request as decoding them and sending them all, without the trees.
   begin(Method::TokenStreamConcatTrees);
   wire::Writer w(buffer_);
-  if (!protocol_.reversed_arguments) w.u8(kNone);
-  w.usize(found->count + trees.size());
-  w.bytes(bytes + 8, found->split - 8);
-  for (TokenTree& tree : trees) encode(w, tree);
-  w.bytes(bytes + found->split, found->end - found->split);
-  if (protocol_.reversed_arguments) w.u8(kNone);
+  const std::string_view before = kept.substr(8, found->split - 8);
+  const std::string_view after = kept.substr(found->split, found->end - found->split);
+  wire::Fields f{w.room(1 + 8 + before.size() + encoded_size(trees) + after.size())};
+  if (!protocol_.reversed_arguments) f.u8(kNone);
+  f.usize(found->count + trees.size());
+  f.bytes(before);
+  for (TokenTree& tree : trees) put_tree(f, tree);
+  f.bytes(after);
+  if (protocol_.reversed_arguments) f.u8(kNone);
+  w.commit(f.at);
   return send().u32();
 }
 

@@ -102,6 +102,9 @@ class Connection final : public Backend {
 
   void begin(Method method);
   wire::Reader send();
+  // The compiler's failure reply (its panic) raised as the host-failure panic; out of line, so
+  // that sending a request stays small.
+  [[noreturn, gnu::cold, gnu::noinline]] static void raise_failure_reply(const abi::Buffer& reply);
 
   const Protocol& protocol_;
   abi::Buffer buffer_;

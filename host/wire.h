@@ -58,10 +58,13 @@ struct Fields {
     std::memcpy(at, &v, 8);
     at += 8;
   }
-  void str(std::string_view s) {
-    usize(s.size());
+  void bytes(std::string_view s) {
     if (!s.empty()) std::memcpy(at, s.data(), s.size());
     at += s.size();
+  }
+  void str(std::string_view s) {
+    usize(s.size());
+    bytes(s);
   }
 };
 
