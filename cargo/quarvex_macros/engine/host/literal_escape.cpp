@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/unicode.h"
 
 namespace quarvex::host {
@@ -37,9 +41,26 @@ bool word_needs_escape(std::uint64_t x) {
           has_zero(x ^ (kOnes * '\\'))) != 0;
 }
 
-// The end of the run of plain ASCII that starts at `i`: eight bytes at a time while a whole
-// word is plain, then byte by byte.
+// The end of the run of plain ASCII that starts at `i`: sixteen bytes at a time where the
+// target has SSE2, then eight while a whole word is plain, then byte by byte.
 std::size_t plain_run_end(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (text.size() - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Compared as signed bytes, everything from 0x80 on is below the space too.
+    const __m128i escaped =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    if (const int mask = _mm_movemask_epi8(escaped); mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    i += 16;
+  }
+#endif
   while (text.size() - i >= 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
