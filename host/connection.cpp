@@ -46,83 +46,101 @@ struct TreeBytes {
   std::size_t end = 0;
 };
 
+// Steps through the trees of a reply's bytes.
+class TreeScan {
+ public:
+  explicit TreeScan(std::string_view reply)
+      : begin_(reinterpret_cast<const std::uint8_t*>(reply.data())),
+        p_(begin_),
+        end_(begin_ + reply.size()) {}
+
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  bool count(std::uint64_t& n) {
+    if (!has(8)) return false;
+    std::memcpy(&n, p_, 8);
+    p_ += 8;
+    return true;
+  }
+
+  // Steps over one tree; false when it is not in the encoder's form or runs past the end.
+  bool tree() {
+    if (!has(1)) return false;
+    switch (*p_++) {
+      case kTreeGroup: {
+        if (!has(2) || p_[0] > static_cast<std::uint8_t>(Delimiter::None)) return false;
+        const std::uint8_t option = p_[1];
+        p_ += 2;
+        if (option == kSome) {
+          if (!has(4) || wire::Reader::load_u32(p_) == 0) return false;
+          p_ += 4;
+        } else if (option != kNone) {
+          return false;
+        }
+        return skip(12);  // the three spans
+      }
+      case kTreePunct:
+        if (!has(6) || !is_punct_char(static_cast<char>(p_[0])) || !is_bool(p_[1])) return false;
+        p_ += 6;
+        return true;
+      case kTreeIdent:
+        if (!str() || !has(5) || !is_bool(p_[0])) return false;
+        p_ += 5;
+        return true;
+      case kTreeLiteral: {
+        if (!has(1) || p_[0] > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) return false;
+        const bool hashes = has_hash_count(static_cast<LitKind>(p_[0]));
+        if (!skip(hashes ? 2 : 1) || !str() || !has(1)) return false;
+        const std::uint8_t suffix = *p_++;
+        if (suffix == kSome) {
+          if (!str()) return false;
+        } else if (suffix != kNone) {
+          return false;
+        }
+        return skip(4);
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool has(std::size_t n) const { return static_cast<std::size_t>(end_ - p_) >= n; }
+  static bool is_bool(std::uint8_t b) { return b <= 1; }
+  bool skip(std::size_t n) {
+    if (!has(n)) return false;
+    p_ += n;
+    return true;
+  }
+  bool str() {
+    std::uint64_t n;
+    if (!count(n) || n > static_cast<std::uint64_t>(end_ - p_)) return false;
+    p_ += n;
+    return true;
+  }
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
 // Walks the trees of a reply (a count, then the trees), checking each as the decoder does and
 // requiring the forms the encoder writes (option tags 0 or 1, a stream handle never 0).
 // Nothing when a tree is out of the ordinary or `at` lies past the last tree: the caller
 // decodes such a reply the usual way, which fails or passes it as any other reply.
 std::optional<TreeBytes> canonical_trees(std::string_view reply, std::size_t at) {
-  const auto* const begin = reinterpret_cast<const std::uint8_t*>(reply.data());
-  const std::uint8_t* p = begin;
-  const std::uint8_t* const end = begin + reply.size();
-  const auto has = [&](std::size_t n) { return static_cast<std::size_t>(end - p) >= n; };
-  const auto is_bool = [](std::uint8_t b) { return b <= 1; };
-  const auto skip_str = [&]() {
-    if (!has(8)) return false;
-    std::uint64_t n;
-    std::memcpy(&n, p, 8);
-    p += 8;
-    if (n > static_cast<std::uint64_t>(end - p)) return false;
-    p += n;
-    return true;
-  };
+  TreeScan scan(reply);
   TreeBytes trees;
-  if (!has(8)) return std::nullopt;
-  std::memcpy(&trees.count, p, 8);
-  p += 8;
-  if (at > trees.count) return std::nullopt;
-  for (std::uint64_t i = 0; i < trees.count; ++i) {
-    if (i == at) trees.split = static_cast<std::size_t>(p - begin);
-    if (!has(1)) return std::nullopt;
-    switch (*p++) {
-      case kTreeGroup: {
-        if (!has(2) || p[0] > static_cast<std::uint8_t>(Delimiter::None)) return std::nullopt;
-        const std::uint8_t option = p[1];
-        p += 2;
-        if (option == kSome) {
-          if (!has(4) || wire::Reader::load_u32(p) == 0) return std::nullopt;
-          p += 4;
-        } else if (option != kNone) {
-          return std::nullopt;
-        }
-        if (!has(12)) return std::nullopt;
-        p += 12;
-        break;
-      }
-      case kTreePunct:
-        if (!has(6) || !is_punct_char(static_cast<char>(p[0])) || !is_bool(p[1])) {
-          return std::nullopt;
-        }
-        p += 6;
-        break;
-      case kTreeIdent:
-        if (!skip_str() || !has(5) || !is_bool(p[0])) return std::nullopt;
-        p += 5;
-        break;
-      case kTreeLiteral: {
-        if (!has(1) || p[0] > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) return std::nullopt;
-        const bool hashes = has_hash_count(static_cast<LitKind>(p[0]));
-        p += 1;
-        if (hashes) {
-          if (!has(1)) return std::nullopt;
-          p += 1;
-        }
-        if (!skip_str() || !has(1)) return std::nullopt;
-        const std::uint8_t suffix = *p++;
-        if (suffix == kSome) {
-          if (!skip_str()) return std::nullopt;
-        } else if (suffix != kNone) {
-          return std::nullopt;
-        }
-        if (!has(4)) return std::nullopt;
-        p += 4;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
+  if (!scan.count(trees.count) || at > trees.count) return std::nullopt;
+  std::uint64_t i = 0;
+  for (; i < at; ++i) {
+    if (!scan.tree()) return std::nullopt;
   }
-  trees.end = static_cast<std::size_t>(p - begin);
-  if (at == trees.count) trees.split = trees.end;
+  trees.split = scan.offset();
+  for (; i < trees.count; ++i) {
+    if (!scan.tree()) return std::nullopt;
+  }
+  trees.end = scan.offset();
   return trees;
 }
 
