@@ -1,6 +1,9 @@
 #include "host/connection.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "host/literal_escape.h"
 #include "host/panic.h"
@@ -34,6 +37,113 @@ class TreeCollector final : public TreeSink {
   std::vector<TokenTree> trees_;
 };
 
+// Where a reply's trees lie in its bytes, when every tree is in the form this client would
+// write it back (so the bytes can go back as they are): the count, the offset after tree
+// number `at`, and the end of the last tree.
+struct TreeBytes {
+  std::uint64_t count = 0;
+  std::size_t split = 0;
+  std::size_t end = 0;
+};
+
+// Steps through the trees of a reply's bytes.
+class TreeScan {
+ public:
+  explicit TreeScan(std::string_view reply)
+      : begin_(reinterpret_cast<const std::uint8_t*>(reply.data())),
+        p_(begin_),
+        end_(begin_ + reply.size()) {}
+
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  bool count(std::uint64_t& n) {
+    if (!has(8)) return false;
+    std::memcpy(&n, p_, 8);
+    p_ += 8;
+    return true;
+  }
+
+  // Steps over one tree; false when it is not in the encoder's form or runs past the end.
+  bool tree() {
+    if (!has(1)) return false;
+    switch (*p_++) {
+      case kTreeGroup: {
+        if (!has(2) || p_[0] > static_cast<std::uint8_t>(Delimiter::None)) return false;
+        const std::uint8_t option = p_[1];
+        p_ += 2;
+        if (option == kSome) {
+          if (!has(4) || wire::Reader::load_u32(p_) == 0) return false;
+          p_ += 4;
+        } else if (option != kNone) {
+          return false;
+        }
+        return skip(12);  // the three spans
+      }
+      case kTreePunct:
+        if (!has(6) || !is_punct_char(static_cast<char>(p_[0])) || !is_bool(p_[1])) return false;
+        p_ += 6;
+        return true;
+      case kTreeIdent:
+        if (!str() || !has(5) || !is_bool(p_[0])) return false;
+        p_ += 5;
+        return true;
+      case kTreeLiteral: {
+        if (!has(1) || p_[0] > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) return false;
+        const bool hashes = has_hash_count(static_cast<LitKind>(p_[0]));
+        if (!skip(hashes ? 2 : 1) || !str() || !has(1)) return false;
+        const std::uint8_t suffix = *p_++;
+        if (suffix == kSome) {
+          if (!str()) return false;
+        } else if (suffix != kNone) {
+          return false;
+        }
+        return skip(4);
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool has(std::size_t n) const { return static_cast<std::size_t>(end_ - p_) >= n; }
+  static bool is_bool(std::uint8_t b) { return b <= 1; }
+  bool skip(std::size_t n) {
+    if (!has(n)) return false;
+    p_ += n;
+    return true;
+  }
+  bool str() {
+    std::uint64_t n;
+    if (!count(n) || n > static_cast<std::uint64_t>(end_ - p_)) return false;
+    p_ += n;
+    return true;
+  }
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+// Walks the trees of a reply (a count, then the trees), checking each as the decoder does and
+// requiring the forms the encoder writes (option tags 0 or 1, a stream handle never 0).
+// Nothing when a tree is out of the ordinary or `at` lies past the last tree: the caller
+// decodes such a reply the usual way, which fails or passes it as any other reply.
+std::optional<TreeBytes> canonical_trees(std::string_view reply, std::size_t at) {
+  TreeScan scan(reply);
+  TreeBytes trees;
+  if (!scan.count(trees.count) || at > trees.count) return std::nullopt;
+  std::uint64_t i = 0;
+  for (; i < at; ++i) {
+    if (!scan.tree()) return std::nullopt;
+  }
+  trees.split = scan.offset();
+  for (; i < trees.count; ++i) {
+    if (!scan.tree()) return std::nullopt;
+  }
+  trees.end = scan.offset();
+  return trees;
+}
+
 }  // namespace
 
 Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
@@ -66,9 +176,13 @@ wire::Reader Connection::send() {
   buffer_ = dispatch_.call(dispatch_.env, buffer_);
   owns_buffer_ = true;
   wire::Reader r(buffer_.data, buffer_.len);
-  std::uint8_t result = r.u8();
-  if (result == kOk) return r;
-  if (result != kErr) panic("malformed reply from the compiler");
+  if (r.u8() != kOk) raise_failure_reply(buffer_);
+  return r;
+}
+
+void Connection::raise_failure_reply(const abi::Buffer& reply) {
+  wire::Reader r(reply.data, reply.len);
+  if (r.u8() != kErr) panic("malformed reply from the compiler");
   // PanicMessage: Option<String>.
   if (r.u8() == kSome) raise_host_failure(Panic::with_owned(std::string(r.str())));
   raise_host_failure(Panic::without_text());
@@ -83,9 +197,75 @@ void Connection::encode(wire::Writer& w, OptionalStream s) {
   }
 }
 
+namespace {
+
+// The most bytes `tree` takes on the wire.
+std::size_t encoded_size(const TokenTree& tree) {
+  constexpr std::size_t kStr = 8;  // a text's length
+  if (tree.is_group()) return 3 + 4 * 4;
+  if (tree.is_punct()) return 3 + 4;
+  if (tree.is_ident()) return 1 + kStr + tree.ident().name().size() + 1 + 4;
+  const Literal& l = tree.literal();
+  return 3 + kStr + l.symbol().size() + 1 + kStr + l.suffix().size() + 4;
+}
+
+std::size_t encoded_size(std::span<TokenTree> trees) {
+  std::size_t n = 0;
+  for (const TokenTree& tree : trees) n += encoded_size(tree);
+  return n;
+}
+
+// Writes `tree` into room made for it; a group's stream is the compiler's from here on.
+void put_tree(wire::Fields& f, TokenTree& tree) {
+  if (tree.is_group()) {
+    Group& g = tree.group();
+    f.u8(kTreeGroup);
+    f.u8(static_cast<std::uint8_t>(g.delimiter()));
+    if (const std::uint32_t stream = g.stream().release(); stream == 0) {
+      f.u8(kNone);
+    } else {
+      f.u8(kSome);
+      f.u32(stream);
+    }
+    f.u32(g.span_open().handle);
+    f.u32(g.span_close().handle);
+    f.u32(g.span().handle);
+  } else if (tree.is_punct()) {
+    const Punct& p = tree.punct();
+    f.u8(kTreePunct);
+    f.u8(static_cast<std::uint8_t>(p.as_char()));
+    f.boolean(p.spacing() == Spacing::Joint);
+    f.u32(p.span().handle);
+  } else if (tree.is_ident()) {
+    const Ident& i = tree.ident();
+    f.u8(kTreeIdent);
+    f.str(i.name());
+    f.boolean(i.is_raw());
+    f.u32(i.span().handle);
+  } else {
+    const Literal& l = tree.literal();
+    f.u8(kTreeLiteral);
+    f.u8(static_cast<std::uint8_t>(l.kind()));
+    if (has_hash_count(l.kind())) f.u8(l.hashes());
+    f.str(l.symbol());
+    if (l.has_suffix()) {
+      f.u8(kSome);
+      f.str(l.suffix());
+    } else {
+      f.u8(kNone);
+    }
+    f.u32(l.span().handle);
+  }
+}
+
+}  // namespace
+
+// The trees are written in one run of fields, after one check for their largest size.
 void Connection::encode(wire::Writer& w, TreesArg t) {
-  w.usize(t.trees.size());
-  for (TokenTree& tree : t.trees) encode(w, tree);
+  wire::Fields f{w.room(8 + encoded_size(t.trees))};
+  f.usize(t.trees.size());
+  for (TokenTree& tree : t.trees) put_tree(f, tree);
+  w.commit(f.at);
 }
 
 void Connection::encode(wire::Writer& w, StreamsArg s) {
@@ -94,40 +274,9 @@ void Connection::encode(wire::Writer& w, StreamsArg s) {
 }
 
 void Connection::encode(wire::Writer& w, TokenTree& tree) {
-  if (tree.is_group()) {
-    Group& g = tree.group();
-    w.u8(kTreeGroup);
-    w.u8(static_cast<std::uint8_t>(g.delimiter()));
-    encode(w, OptionalStream{g.stream().release()});
-    w.u32(g.span_open().handle);
-    w.u32(g.span_close().handle);
-    w.u32(g.span().handle);
-  } else if (tree.is_punct()) {
-    const Punct& p = tree.punct();
-    w.u8(kTreePunct);
-    w.u8(static_cast<std::uint8_t>(p.as_char()));
-    w.boolean(p.spacing() == Spacing::Joint);
-    w.u32(p.span().handle);
-  } else if (tree.is_ident()) {
-    const Ident& i = tree.ident();
-    w.u8(kTreeIdent);
-    w.str(i.name());
-    w.boolean(i.is_raw());
-    w.u32(i.span().handle);
-  } else {
-    const Literal& l = tree.literal();
-    w.u8(kTreeLiteral);
-    w.u8(static_cast<std::uint8_t>(l.kind()));
-    if (has_hash_count(l.kind())) w.u8(l.hashes());
-    w.str(l.symbol());
-    if (l.has_suffix()) {
-      w.u8(kSome);
-      w.str(l.suffix());
-    } else {
-      w.u8(kNone);
-    }
-    w.u32(l.span().handle);
-  }
+  wire::Fields f{w.room(encoded_size(tree))};
+  put_tree(f, tree);
+  w.commit(f.at);
 }
 
 Literal Connection::read_literal(wire::Reader& r) {
@@ -225,6 +374,39 @@ std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
   return std::move(trees).take();
 }
 
+std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
+                                       std::span<TokenTree> trees) {
+  wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
+  // The request reuses the buffer: the reply's trees move to the arena first.
+  const std::string_view kept = arena().copy(reply.rest());
+  const std::optional<TreeBytes> found = canonical_trees(kept, at);
+  if (!found) {
+    TreeCollector collector;
+    wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
+    read_trees(r, collector);
+    std::vector<TokenTree> all = std::move(collector).take();
+    if (at > all.size()) panic("trees inserted past the end of a stream");
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(at),
+               std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
+    return concat_trees(0, all);
+  }
+  // The reply's trees go back byte for byte as this client would encode them, the new trees
+  // between: the same request as decoding them and sending them all, without the trees.
+  begin(Method::TokenStreamConcatTrees);
+  wire::Writer w(buffer_);
+  const std::string_view before = kept.substr(8, found->split - 8);
+  const std::string_view after = kept.substr(found->split, found->end - found->split);
+  wire::Fields f{w.room(1 + 8 + before.size() + encoded_size(trees) + after.size())};
+  if (!protocol_.reversed_arguments) f.u8(kNone);
+  f.usize(found->count + trees.size());
+  f.bytes(before);
+  for (TokenTree& tree : trees) put_tree(f, tree);
+  f.bytes(after);
+  if (protocol_.reversed_arguments) f.u8(kNone);
+  w.commit(f.at);
+  return send().u32();
+}
+
 std::uint32_t Connection::clone(std::uint32_t stream) {
   return call(Method::TokenStreamClone, StreamRef{stream}).u32();
 }
@@ -243,6 +425,9 @@ void Connection::drop(std::uint32_t stream) {
 
 // Escaped here, as the compiler's own client does: no round trip.
 Literal Connection::string_literal(std::string_view text) {
+  if (escapes_nothing(text)) {
+    return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
+  }
   escaped_.clear();
   append_escaped_string(escaped_, text);
   return Literal::from_host(LitKind::Str, 0, arena().copy(escaped_), false, {}, call_site());

@@ -52,6 +52,8 @@ class Connection final : public Backend {
   std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) override;
   std::vector<TokenTree> into_trees(std::uint32_t stream) override;
   void into_sink(std::uint32_t stream, TreeSink& sink) override;
+  std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
+                             std::span<TokenTree> trees) override;
   std::uint32_t clone(std::uint32_t stream) override;
   bool is_empty(std::uint32_t stream) override;
   std::string to_string(std::uint32_t stream) override;
@@ -100,6 +102,9 @@ class Connection final : public Backend {
 
   void begin(Method method);
   wire::Reader send();
+  // The compiler's failure reply (its panic) raised as the host-failure panic; out of line, so
+  // that sending a request stays small.
+  [[noreturn, gnu::cold, gnu::noinline]] static void raise_failure_reply(const abi::Buffer& reply);
 
   const Protocol& protocol_;
   abi::Buffer buffer_;

@@ -1,6 +1,11 @@
 #include "host/literal_escape.h"
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/unicode.h"
 
@@ -22,6 +27,48 @@ constexpr PlainAscii kPlainAscii;
 
 bool is_plain_ascii(unsigned char b) {
   return kPlainAscii.plain[b];
+}
+
+// Whether a word of eight bytes holds a byte that is not plain ASCII: a control, DEL or
+// above, a quotation mark or a backslash. Each test flags a byte's high bit, exactly for the
+// lowest such byte, which is all a yes-or-no answer needs.
+bool word_needs_escape(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t below_space = (x - kOnes * 0x20) & ~x & kHigh;
+  return ((x & kHigh) | below_space | has_zero(x ^ (kOnes * 0x7F)) | has_zero(x ^ (kOnes * '"')) |
+          has_zero(x ^ (kOnes * '\\'))) != 0;
+}
+
+// The end of the run of plain ASCII that starts at `i`: sixteen bytes at a time where the
+// target has SSE2, then eight while a whole word is plain, then byte by byte.
+std::size_t plain_run_end(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (text.size() - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Compared as signed bytes, everything from 0x80 on is below the space too.
+    const __m128i escaped =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    if (const int mask = _mm_movemask_epi8(escaped); mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    i += 16;
+  }
+#endif
+  while (text.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word_needs_escape(word)) break;
+    i += 8;
+  }
+  while (i < text.size() && is_plain_ascii(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
 }
 
 struct Decoded {
@@ -99,15 +146,16 @@ void append_escaped_ascii(std::string& out, unsigned char b) {
 
 }  // namespace
 
+bool escapes_nothing(std::string_view text) {
+  return plain_run_end(text, 0) == text.size();
+}
+
 void append_escaped_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     // Runs of plain ASCII, the usual case, are copied in one piece.
-    std::size_t run_end = i;
-    while (run_end < text.size() && is_plain_ascii(static_cast<unsigned char>(text[run_end]))) {
-      ++run_end;
-    }
+    const std::size_t run_end = plain_run_end(text, i);
     out.append(text, i, run_end - i);
     i = run_end;
     if (i == text.size()) break;

@@ -12,5 +12,8 @@ namespace quarvex::host {
 // apostrophe included, as it is. `text` is UTF-8; a byte that is not part of a valid
 // sequence stands for U+FFFD.
 void append_escaped_string(std::string& out, std::string_view text);
+// Whether `text` is printable ASCII without a backslash or a quotation mark: its escaped form
+// is itself.
+bool escapes_nothing(std::string_view text);
 
 }  // namespace quarvex::host

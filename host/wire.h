@@ -30,8 +30,42 @@ class Writer {
     bytes(s.data(), s.size());
   }
 
+  // Room for `n` more bytes, filled by a `Fields` run and ended with `commit`: one capacity
+  // check for a whole token tree.
+  std::uint8_t* room(std::size_t n) {
+    if (buffer_.capacity - buffer_.len < n) buffer_ = buffer_.reserve(buffer_, n);
+    return buffer_.data + buffer_.len;
+  }
+  void commit(const std::uint8_t* end) {
+    buffer_.len = static_cast<std::size_t>(end - buffer_.data);
+  }
+
  private:
   abi::Buffer& buffer_;
+};
+
+// Fields written one after another into room a Writer made; the position stays in a register.
+struct Fields {
+  std::uint8_t* at;
+
+  void u8(std::uint8_t v) { *at++ = v; }
+  void boolean(bool v) { u8(v ? 1 : 0); }
+  void u32(std::uint32_t v) {
+    std::memcpy(at, &v, 4);
+    at += 4;
+  }
+  void usize(std::uint64_t v) {
+    std::memcpy(at, &v, 8);
+    at += 8;
+  }
+  void bytes(std::string_view s) {
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    at += s.size();
+  }
+  void str(std::string_view s) {
+    usize(s.size());
+    bytes(s);
+  }
 };
 
 // Reads a reply front to back; running past its end is a fault of the peer.

@@ -11,20 +11,17 @@
 namespace quarvex {
 namespace {
 
+using host::Span;
 using host::TokenStream;
 using host::TokenTree;
 
-TokenTree punct(char ch) {
-  return host::Punct(ch, host::Spacing::Alone);
-}
-TokenTree ident(std::string_view text) {
-  return host::Ident(text, host::Span::call_site());
+TokenTree punct(char ch, Span site) {
+  return host::Punct(ch, host::Spacing::Alone, site);
 }
 
-// `#` and the bracketed group of `content`.
-void append_attribute(std::vector<TokenTree>& out, std::span<TokenTree> content) {
-  out.emplace_back(punct('#'));
-  out.emplace_back(host::Group(host::Delimiter::Bracket, TokenStream::from_trees(content)));
+TokenTree group(host::Delimiter delimiter, std::span<TokenTree> content, Span site) {
+  return host::Group(delimiter, TokenStream::from_trees(content),
+                     host::DelimSpan{site, site, site});
 }
 
 // The three generated attributes, tree by tree: the empty string literal parsed from text, the
@@ -32,21 +29,41 @@ void append_attribute(std::vector<TokenTree>& out, std::span<TokenTree> content)
 // Building them from trees, not from one parsed text, spares the compiler a source file of its
 // own for every distinct doc line. The contents of each attribute are arrays on the stack:
 // their trees are consumed as they are sent.
-std::vector<TokenTree> generated_attributes(std::string_view native_name, bool with_alias) {
-  std::vector<TokenTree> out;
-  out.reserve(6);
-  TokenTree empty_doc[] = {ident("doc"), punct('='), host::Literal::from_str("\"\"")};
-  append_attribute(out, empty_doc);
-  TokenTree link_doc[] = {ident("doc"), punct('='), host::Literal::string(doc_line(native_name))};
-  append_attribute(out, link_doc);
-  if (with_alias) {
-    TokenTree alias[] = {ident("alias"), punct('='), host::Literal::string(native_name)};
-    TokenTree alias_doc[] = {
-        ident("doc"), host::Group(host::Delimiter::Parenthesis, TokenStream::from_trees(alias))};
-    append_attribute(out, alias_doc);
+class GeneratedAttributes {
+ public:
+  GeneratedAttributes(std::string_view native_name, bool with_alias)
+      : site_(Span::call_site()),
+        trees_{punct('#', site_), empty_doc(), punct('#', site_), link_doc(native_name),
+               punct('#', site_),
+               // Without the alias the last two trees are never sent.
+               with_alias ? alias_doc(native_name) : punct('#', site_)},
+        count_(with_alias ? 6 : 4) {}
+
+  std::span<TokenTree> trees() { return std::span<TokenTree>(trees_, count_); }
+
+ private:
+  TokenTree empty_doc() {
+    TokenTree content[] = {host::Ident::known("doc", site_), punct('=', site_),
+                           host::Literal::from_str("\"\"")};
+    return group(host::Delimiter::Bracket, content, site_);
   }
-  return out;
-}
+  TokenTree link_doc(std::string_view native_name) {
+    TokenTree content[] = {host::Ident::known("doc", site_), punct('=', site_),
+                           host::Literal::string(DocLine(native_name).text())};
+    return group(host::Delimiter::Bracket, content, site_);
+  }
+  TokenTree alias_doc(std::string_view native_name) {
+    TokenTree alias[] = {host::Ident::known("alias", site_), punct('=', site_),
+                         host::Literal::string(native_name)};
+    TokenTree content[] = {host::Ident::known("doc", site_),
+                           group(host::Delimiter::Parenthesis, alias, site_)};
+    return group(host::Delimiter::Bracket, content, site_);
+  }
+
+  Span site_;
+  TokenTree trees_[6];
+  std::size_t count_;
+};
 
 // rustc refuses a doc alias equal to the item's own name, comparing the alias with the name
 // without `r#`; the native name is compared the same way.
@@ -65,30 +82,25 @@ TokenStream corresponds(TokenStream args, TokenStream item) {
   // The name without `r#`: in the link `r#` would start a URL fragment, and nobody searches
   // for an alias spelled `r#type`.
   const std::string_view native_name = native->name();
-  std::vector<TokenTree> generated =
-      generated_attributes(native_name, !alias_is_item_name(native_name, function->name()));
+  GeneratedAttributes generated(native_name, !alias_is_item_name(native_name, function->name()));
 
   // The item goes back as the untouched copy the parser kept, joined as a stream when it has
   // no outer attributes, opened and spliced when it has.
   if (auto attribute_trees = function->outer_attribute_trees()) {
     TokenStream source = function->take_source();
     if (*attribute_trees == 0) {
-      TokenStream output = TokenStream::from_trees(generated);
+      TokenStream output = TokenStream::from_trees(generated.trees());
       output.append(std::move(source));
       return output;
     }
-    std::vector<TokenTree> trees = std::move(source).into_trees();
-    trees.insert(trees.begin() + static_cast<std::ptrdiff_t>(*attribute_trees),
-                 std::make_move_iterator(generated.begin()),
-                 std::make_move_iterator(generated.end()));
-    return TokenStream::from_trees(trees);
+    return std::move(source).with_trees_at(*attribute_trees, generated.trees());
   }
 
   // The outer attributes end inside an invisible group: print the parts one by one.
   std::vector<TokenTree> trees;
   function->print_outer_attributes(trees);
-  trees.insert(trees.end(), std::make_move_iterator(generated.begin()),
-               std::make_move_iterator(generated.end()));
+  trees.insert(trees.end(), std::make_move_iterator(generated.trees().begin()),
+               std::make_move_iterator(generated.trees().end()));
   function->print_visibility(trees);
   function->print_signature(trees);
   function->print_body(trees);

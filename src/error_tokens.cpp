@@ -33,10 +33,10 @@ void append_invocation(std::vector<TokenTree>& out, const syntax::ErrorEntry& en
   const Span last = source_last == source_first ? first : source_last.resolved_at(mixed_site);
   out.emplace_back(punct_at(':', Spacing::Joint, first));
   out.emplace_back(punct_at(':', Spacing::Alone, first));
-  out.emplace_back(Ident("core", first));
+  out.emplace_back(Ident::known("core", first));
   out.emplace_back(punct_at(':', Spacing::Joint, first));
   out.emplace_back(punct_at(':', Spacing::Alone, first));
-  out.emplace_back(Ident("compile_error", first));
+  out.emplace_back(Ident::known("compile_error", first));
   out.emplace_back(punct_at('!', Spacing::Alone, first));
 
   Literal message = Literal::string(entry.message);

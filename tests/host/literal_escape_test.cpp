@@ -69,6 +69,23 @@ TEST(AppendEscapedString, EscapesLikeRustsStringDebug) {
   }
 }
 
+// Plain text is checked sixteen and eight bytes at a time: every byte value at every place of
+// texts whose lengths take each of those steps escapes as it does alone.
+TEST(AppendEscapedString, EveryByteEscapesAloneAtEveryPlaceOfAWord) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string alone(1, static_cast<char>(b));
+    for (std::size_t length : {9, 17, 25, 33}) {
+      for (std::size_t k = 0; k < length; ++k) {
+        const std::string after(length - 1 - k, 'z');
+        const std::string input = std::string(k, 'a') + alone + after;
+        const std::string expected = std::string(k, 'a') + escaped(alone) + after;
+        ASSERT_EQ(escaped(input), expected) << "byte " << b << " at " << k << " of " << length;
+        ASSERT_EQ(escapes_nothing(input), expected == input) << "byte " << b << " at " << k;
+      }
+    }
+  }
+}
+
 TEST(AppendEscapedString, AppendsToWhatIsThere) {
   std::string out = "\"";
   append_escaped_string(out, "a\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "simhost/sim_host.h"
 #include "src/run.h"
@@ -54,6 +55,47 @@ TEST_P(MalformedReply, PunctuationOfAnUnknownCharacterIsTheFailureReply) {
   // The relay itself changes nothing when the character stays what it was.
   const simhost::Expansion unchanged = expand_rewritten(GetParam(), ';');
   EXPECT_EQ(unchanged.reply, simhost::Expansion::Reply::Ok);
+}
+
+// Rewrites every occurrence of `from` in every reply to `to` (as long as `from`).
+struct Replacing {
+  abi::Closure target;
+  std::string_view from, to;
+  static abi::Buffer call(void* env, abi::Buffer request) {
+    auto* self = static_cast<Replacing*>(env);
+    abi::Buffer reply = self->target.call(self->target.env, request);
+    const std::string_view bytes(reinterpret_cast<const char*>(reply.data), reply.len);
+    for (std::size_t at = bytes.find(self->from); at != std::string_view::npos;
+         at = bytes.find(self->from, at + 1)) {
+      std::memcpy(reply.data + at, self->to.data(), self->to.size());
+    }
+    return reply;
+  }
+};
+
+// The decoder reads any suffix tag but Some as None; the item's trees sent back must then say
+// None as the compiler expects it, not repeat the tag it would refuse.
+TEST_P(MalformedReply, AnUnusualNoneTagOfTheItemGoesBackAsNone) {
+  constexpr std::string_view kItem = "/// d\nextern \"C\" fn f() {}";
+  // The top-level literal "C": Str, length 1, the text, then the suffix tag None.
+  using namespace std::string_view_literals;
+  constexpr std::string_view kLiteral = "\x03\x04\x01\0\0\0\0\0\0\0C\x01"sv;
+  constexpr std::string_view kUnusual = "\x03\x04\x01\0\0\0\0\0\0\0C\x02"sv;
+  simhost::SimHost plain(GetParam());
+  const simhost::Expansion expected = plain.expand_streams("xq_f", kItem);
+  ASSERT_EQ(expected.reply, simhost::Expansion::Reply::Ok);
+
+  simhost::SimHost host(GetParam());
+  abi::RunFunction run =
+      GetParam() == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  const simhost::Expansion e = host.call_raw("xq_f", kItem, [&](abi::BridgeConfig config) {
+    Replacing replacing{config.dispatch, kLiteral, kUnusual};
+    config.dispatch = abi::Closure{&Replacing::call, &replacing};
+    return run(config);
+  });
+  EXPECT_EQ(e.reply, simhost::Expansion::Reply::Ok) << e.panic_text;
+  EXPECT_TRUE(e.faults.empty()) << e.faults.front();
+  EXPECT_EQ(e.output, expected.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, MalformedReply,

@@ -19,13 +19,14 @@ std::string generated(const std::string& n, bool with_alias = true) {
 
 struct Shape {
   const char* name;
-  const char* source;
+  std::string source;
   std::string expected;
 };
 
 class ExpansionShapes : public testing::TestWithParam<host::Variant> {};
 
 TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttributes) {
+  const std::string kLongName = "xq_" + std::string(200, 'n');
   const Shape shapes[] = {
       {"plain function", "#[corresponds(xq_open)] fn f() {}", generated("xq_open") + " fn f () {}"},
       {"doc comments first", "/// Opens.\n/// Twice.\n#[corresponds(xq_open)] pub fn f() {}",
@@ -60,6 +61,10 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
        generated("foo", false) + " fn foo () {}"},
       {"raw argument on another name keeps the alias", "#[corresponds(r#match)] fn r#type() {}",
        generated("match") + " fn r#type () {}"},
+      {"a non-ASCII name goes into the link as it is", "#[corresponds(xq_café)] fn f() {}",
+       generated("xq_café") + " fn f () {}"},
+      {"a name longer than the doc line's usual room",
+       "#[corresponds(" + kLongName + ")] fn f() {}", generated(kLongName) + " fn f () {}"},
   };
   SimHost host(GetParam());
   for (const Shape& shape : shapes) {

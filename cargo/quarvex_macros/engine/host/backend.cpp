@@ -1,5 +1,7 @@
 #include "host/backend.h"
 
+#include <iterator>
+
 #include "host/panic.h"
 
 namespace quarvex::host {
@@ -26,6 +28,15 @@ void Backend::into_sink(std::uint32_t stream, TreeSink& sink) {
       sink.literal(tree.literal());
     }
   }
+}
+
+std::uint32_t Backend::splice_trees(std::uint32_t stream, std::size_t at,
+                                    std::span<TokenTree> trees) {
+  std::vector<TokenTree> all = into_trees(stream);
+  if (at > all.size()) panic("trees inserted past the end of a stream");
+  all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(trees.begin()),
+             std::make_move_iterator(trees.end()));
+  return concat_trees(0, all);
 }
 
 Backend* current_backend() {

@@ -41,6 +41,10 @@ class Backend {
   // The trees of `stream` handed to `sink` in order. By default over into_trees; a backend
   // that can read its trees one by one hands them on directly.
   virtual void into_sink(std::uint32_t stream, TreeSink& sink);
+  // The trees of `stream` with `trees` placed before its tree number `at`. By default over
+  // into_trees and concat_trees.
+  virtual std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
+                                     std::span<TokenTree> trees);
   virtual std::uint32_t clone(std::uint32_t stream) = 0;
   virtual bool is_empty(std::uint32_t stream) = 0;
   virtual std::string to_string(std::uint32_t stream) = 0;

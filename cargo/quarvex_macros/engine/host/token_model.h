@@ -74,6 +74,9 @@ class TokenStream {
   // Appends trees, then streams, keeping order (one round trip each, none when nothing to add).
   void append(std::span<TokenTree> trees);
   void append(TokenStream&& stream);
+  // This stream's trees with `trees` placed before its tree number `at`, as a new stream; both
+  // are consumed. Two round trips.
+  TokenStream with_trees_at(std::size_t at, std::span<TokenTree> trees) &&;
 
   // The trees of the stream in order; consumes it. One round trip (none for no handle).
   std::vector<TokenTree> into_trees() &&;
@@ -121,8 +124,23 @@ class Group {
   DelimSpan spans_;
 };
 
+// The characters a Punct may hold, as one bit each: replies are checked tree by tree.
+struct PunctChars {
+  std::uint64_t bits[4] = {};
+  constexpr PunctChars() {
+    for (char c : std::string_view("!#$%&'*+,-./:;<=>?@^|~")) {
+      const auto u = static_cast<unsigned char>(c);
+      bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+};
+inline constexpr PunctChars kPunctChars;
+
 // Whether `ch` is one of the characters a Punct may hold.
-bool is_punct_char(char ch);
+inline bool is_punct_char(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return ((kPunctChars.bits[u >> 6] >> (u & 63)) & 1) != 0;
+}
 
 class Punct {
  public:
@@ -141,11 +159,32 @@ class Punct {
   Span span_;
 };
 
+// The text of an identifier that the library spells itself, checked when the library is
+// compiled (an ASCII identifier): no check and no copy when the identifier is made.
+class StaticIdentText {
+ public:
+  consteval StaticIdentText(const char* text) : text_(text) {
+    const auto start = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (text_.empty() || !start(text_[0])) throw "not an identifier";
+    for (char c : text_) {
+      if (!start(c) && !(c >= '0' && c <= '9')) throw "not an identifier";
+    }
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 class Ident {
  public:
   // Any identifier, keywords and `_` included; an invalid one panics. Non-ASCII text is
   // checked (and normalised) by the compiler.
   Ident(std::string_view text, Span span);
+  // An identifier the library spells itself: no round trip, check or copy.
+  static Ident known(StaticIdentText text, Span span) { return Ident(text.text(), false, span); }
   // A raw identifier; refuses `_`, `super`, `self`, `Self`, `crate`.
   static Ident new_raw(std::string_view text, Span span);
   // Trusted constructor for trees that came from the compiler.

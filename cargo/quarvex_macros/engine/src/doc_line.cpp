@@ -1,24 +1,45 @@
 #include "src/doc_line.h"
 
+#include <cstring>
+
 namespace quarvex {
 namespace {
 
 // Set at configure time; checked there to be a scheme, a host and an optional port.
 constexpr std::string_view kDocsBaseUrl = QUARVEX_DOCS_BASE_URL;
 
+constexpr std::string_view kOpen = "This corresponds to [`";
+constexpr std::string_view kMiddle = "`](";
+constexpr std::string_view kPath = "/docs/manmaster/man3/";
+constexpr std::string_view kClose = ".html).";
+
+char* put(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 }  // namespace
 
+DocLine::DocLine(std::string_view native_name)
+    : size_(kOpen.size() + kMiddle.size() + kDocsBaseUrl.size() + kPath.size() + kClose.size() +
+            2 * native_name.size()) {
+  char* at = room_;
+  if (size_ > sizeof room_) {
+    spill_.resize(size_);
+    at = spill_.data();
+  }
+  data_ = at;
+  at = put(at, kOpen);
+  at = put(at, native_name);
+  at = put(at, kMiddle);
+  at = put(at, kDocsBaseUrl);
+  at = put(at, kPath);
+  at = put(at, native_name);
+  put(at, kClose);
+}
+
 std::string doc_line(std::string_view native_name) {
-  constexpr std::string_view kOpen = "This corresponds to [`";
-  constexpr std::string_view kMiddle = "`](";
-  constexpr std::string_view kPath = "/docs/manmaster/man3/";
-  constexpr std::string_view kClose = ".html).";
-  std::string line;
-  line.reserve(kOpen.size() + kMiddle.size() + kDocsBaseUrl.size() + kPath.size() + kClose.size() +
-               2 * native_name.size());
-  line.append(kOpen).append(native_name).append(kMiddle).append(kDocsBaseUrl).append(kPath);
-  line.append(native_name).append(kClose);
-  return line;
+  return std::string(DocLine(native_name).text());
 }
 
 }  // namespace quarvex
