@@ -1,6 +1,7 @@
 #include "host/backend.h"
 
 #include "host/panic.h"
+#include "host/tree_records.h"
 
 namespace quarvex::host {
 namespace {
@@ -24,6 +25,25 @@ void Backend::into_sink(std::uint32_t stream, TreeSink& sink) {
       sink.ident(tree.ident());
     } else {
       sink.literal(tree.literal());
+    }
+  }
+}
+
+void Backend::into_records(std::uint32_t stream, TreeRecords& records) {
+  std::vector<TokenTree> trees = into_trees(stream);
+  records.expect(trees.size());
+  for (TokenTree& tree : trees) {
+    if (tree.is_group()) {
+      Group& g = tree.group();
+      records.group(g.delimiter(), g.take_stream(), g.delim_span());
+    } else if (tree.is_punct()) {
+      const Punct& p = tree.punct();
+      records.punct(p.as_char(), p.spacing(), p.span());
+    } else if (tree.is_ident()) {
+      const Ident& i = tree.ident();
+      records.ident(i.name(), i.is_raw(), i.span());
+    } else {
+      records.literal(tree.literal());
     }
   }
 }

@@ -52,6 +52,7 @@ class Connection final : public Backend {
   std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) override;
   std::vector<TokenTree> into_trees(std::uint32_t stream) override;
   void into_sink(std::uint32_t stream, TreeSink& sink) override;
+  void into_records(std::uint32_t stream, TreeRecords& records) override;
   std::uint32_t clone(std::uint32_t stream) override;
   bool is_empty(std::uint32_t stream) override;
   std::string to_string(std::uint32_t stream) override;
@@ -100,6 +101,10 @@ class Connection final : public Backend {
 
   void begin(Method method);
   wire::Reader send();
+  // Sends `into_trees` for `stream` and keeps the reply's trees in the arena, to decode.
+  wire::Reader trees_of(std::uint32_t stream);
+  template <class Out>
+  void decode_trees(wire::Reader& r, Out& out);
 
   const Protocol& protocol_;
   abi::Buffer buffer_;

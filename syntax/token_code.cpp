@@ -47,9 +47,8 @@ static_assert(kWordSlots.perfect, "two words share a slot: pick another multipli
 
 }  // namespace
 
-TokenCode ident_code(const host::Ident& ident) {
-  const std::string_view name = ident.name();
-  if (ident.is_raw() || name.empty() || name.size() > kLongestWord) return code::kIdent;
+TokenCode ident_code(std::string_view name, bool is_raw) {
+  if (is_raw || name.empty() || name.size() > kLongestWord) return code::kIdent;
   const std::uint8_t i = kWordSlots.word[slot_of(name.data(), name.size())];
   if (i == kNoWord) return code::kIdent;
   const std::string_view word = kWords[i];

@@ -41,6 +41,9 @@ class Backend {
   // The trees of `stream` handed to `sink` in order. By default over into_trees; a backend
   // that can read its trees one by one hands them on directly.
   virtual void into_sink(std::uint32_t stream, TreeSink& sink);
+  // The trees of `stream` appended to `records`. By default over into_trees; a backend that
+  // reads its trees one by one appends them directly.
+  virtual void into_records(std::uint32_t stream, TreeRecords& records);
   virtual std::uint32_t clone(std::uint32_t stream) = 0;
   virtual bool is_empty(std::uint32_t stream) = 0;
   virtual std::string to_string(std::uint32_t stream) = 0;

@@ -20,6 +20,7 @@ namespace quarvex::host {
 
 class TokenTree;
 class TreeSink;
+class TreeRecords;
 
 struct Span {
   std::uint32_t handle = 0;
@@ -79,6 +80,8 @@ class TokenStream {
   std::vector<TokenTree> into_trees() &&;
   // The same trees handed to `sink` one by one as they are read, with no vector between.
   void into_sink(TreeSink& sink) &&;
+  // The same trees appended to `records` in one call of the backend.
+  void into_records(TreeRecords& records) &&;
   TokenStream clone() const;
   bool is_empty() const;
   std::string to_string() const;

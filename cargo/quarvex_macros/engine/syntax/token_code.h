@@ -162,6 +162,9 @@ inline constexpr TokenSet kBoolLiteral = words_set({"true", "false"});
 }  // namespace codes
 
 // The code of an identifier as it came from the compiler (raw ones are never words).
-TokenCode ident_code(const host::Ident& ident);
+TokenCode ident_code(std::string_view name, bool is_raw);
+inline TokenCode ident_code(const host::Ident& ident) {
+  return ident_code(ident.name(), ident.is_raw());
+}
 
 }  // namespace quarvex::syntax
