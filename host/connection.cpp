@@ -165,26 +165,36 @@ Literal Connection::read_literal(wire::Reader& r) {
 // knows, so that nothing between the bytes and the reader's tables is a call.
 template <class Out>
 void Connection::decode_trees(wire::Reader& r, Out& out) {
+  using wire::Reader;
   const std::uint64_t n = r.usize();
   // A hint only: never more trees than the reply has room for (the shortest takes 7 bytes).
   out.expect(static_cast<std::size_t>(std::min<std::uint64_t>(n, r.rest().size() / 7)));
-  // Fixed-size fields are taken together: one bounds check for each run of them.
-  using wire::Reader;
+  // Read through local pointers, kept in registers while the trees are stored; fixed-size
+  // fields are taken together: one bounds check for each run of them.
+  const std::uint8_t* p = r.position();
+  const std::uint8_t* const end = r.end();
+  const auto take = [&p, end](std::size_t k) {
+    if (static_cast<std::size_t>(end - p) < k) Reader::truncated();
+    const std::uint8_t* at = p;
+    p += k;
+    return at;
+  };
   for (std::uint64_t i = 0; i < n; ++i) {
-    switch (r.u8()) {
+    switch (*take(1)) {
       case kTreeGroup: {
-        const std::uint8_t* head = r.fields(2);  // delimiter, Option tag of the stream
+        const std::uint8_t* head = take(2);  // delimiter, Option tag of the stream
         const std::uint8_t delimiter = head[0];
         if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
-        TokenStream stream = head[1] == kSome ? TokenStream(r.u32()) : TokenStream();
-        const std::uint8_t* at = r.fields(12);
+        TokenStream stream =
+            head[1] == kSome ? TokenStream(Reader::load_u32(take(4))) : TokenStream();
+        const std::uint8_t* at = take(12);
         const DelimSpan spans{Span{Reader::load_u32(at)}, Span{Reader::load_u32(at + 4)},
                               Span{Reader::load_u32(at + 8)}};
         out.group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
         break;
       }
       case kTreePunct: {
-        const std::uint8_t* at = r.fields(6);  // character, joint, span
+        const std::uint8_t* at = take(6);  // character, joint, span
         const auto ch = static_cast<char>(at[0]);
         if (!is_punct_char(ch)) panic("unknown punctuation character in a reply");
         const Spacing spacing = Reader::as_bool(at[1]) ? Spacing::Joint : Spacing::Alone;
@@ -192,18 +202,24 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
         break;
       }
       case kTreeIdent: {
-        const std::string_view name = r.str();
-        const std::uint8_t* at = r.fields(5);  // raw, span
+        const std::uint64_t size = Reader::load_u64(take(8));
+        if (size > static_cast<std::uint64_t>(end - p)) Reader::truncated();
+        const std::string_view name(reinterpret_cast<const char*>(take(size)), size);
+        const std::uint8_t* at = take(5);  // raw, span
         out.ident(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)});
         break;
       }
-      case kTreeLiteral:
+      case kTreeLiteral: {
+        r.move_to(p);
         out.literal(read_literal(r));
+        p = r.position();
         break;
+      }
       default:
         panic("unknown token tree tag in a reply");
     }
   }
+  r.move_to(p);
 }
 
 void Connection::read_trees(wire::Reader& r, TreeSink& sink) {

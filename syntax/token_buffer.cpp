@@ -1,6 +1,7 @@
 #include "syntax/token_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace quarvex::syntax {
@@ -14,7 +15,7 @@ TokenBuffer::~TokenBuffer() {
 }
 
 host::Punct TokenBuffer::punct(std::uint32_t pos) const {
-  const TokenCode c = codes_[pos];
+  const TokenCode c = code(pos);
   return host::Punct(punct_char(c), is_joint(c) ? host::Spacing::Joint : host::Spacing::Alone,
                      node(pos).span);
 }
@@ -42,11 +43,16 @@ void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
   const auto first = static_cast<std::uint32_t>(trees.size());
   std::move(stream).into_records(tables_);
   const auto end = static_cast<std::uint32_t>(trees.size());
-  // The codes of the new trees, in one pass over their records; the end node's is kEnd (0).
-  // The codes grow with the records: one allocation each time.
-  if (codes_.capacity() < trees.capacity()) codes_.reserve(trees.capacity());
-  codes_.resize(end + 1);
-  TokenCode* codes = codes_.data();
+  tables_.expect(0);  // room for the end node (the backend made it, unless the level is empty)
+  if (codes_room_ < trees.capacity()) {
+    auto more = std::make_unique_for_overwrite<TokenCode[]>(trees.capacity());
+    if (first != 0) std::memcpy(more.get(), codes_.get(), first);
+    codes_ = std::move(more);
+    codes_room_ = trees.capacity();
+  }
+  // The codes of the new trees, in one pass over their records, and a level for each new
+  // group.
+  TokenCode* const codes = codes_.get();
   for (std::uint32_t i = first; i < end; ++i) {
     const host::TreeRecord& t = trees[i];
     switch (t.kind) {
@@ -58,6 +64,10 @@ void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
         break;
       case host::TreeRecord::Kind::Group:
         codes[i] = group_code(static_cast<host::Delimiter>(t.detail));
+        if (levels_.size() == levels_.capacity()) {
+          levels_.reserve(std::max(tables_.groups.capacity(), 2 * levels_.capacity()));
+        }
+        levels_.emplace_back();
         if (codes[i] == code::kNoneGroup) invisible_.push_back(i);
         break;
       case host::TreeRecord::Kind::Literal:
@@ -67,13 +77,10 @@ void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
         break;
     }
   }
-  if (levels_.capacity() < tables_.groups.capacity()) {
-    levels_.reserve(tables_.groups.capacity());
-  }
-  levels_.resize(tables_.groups.size());
   const host::Span close =
       owner == kTopLevel ? host::Span::call_site() : record(owner).spans.close;
   trees.push_back({nullptr, owner, close, host::TreeRecord::Kind::End, 0, false});
+  codes[end] = code::kEnd;
   if (owner == kTopLevel) {
     top_end_ = end;
     return;
@@ -87,7 +94,7 @@ void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
 std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {
   const Level& g = level(group);
   for (std::uint32_t i = g.first; i < g.end; ++i) {
-    if (codes_[i] != code::kNoneGroup) return i;
+    if (code(i) != code::kNoneGroup) return i;
     if (level(i).landing != kHoldsNothing) return level(i).landing;
   }
   return kHoldsNothing;
@@ -105,7 +112,7 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
                                         bool* inside) const {
   for (;;) {
     if (pos == scope) return pos;
-    const TokenCode c = codes_[pos];
+    const TokenCode c = code(pos);
     if (c == code::kEnd) {
       // The end of an invisible group looked through: continue after it.
       pos = node(pos).link + 1;
@@ -130,14 +137,14 @@ bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
     if (!g.filled) continue;
     if (pos >= g.first && pos <= g.end) return true;
     for (std::uint32_t i = g.first; i < g.end; ++i) {
-      if (codes_[i] == code::kNoneGroup) pending.push_back(i);
+      if (code(i) == code::kNoneGroup) pending.push_back(i);
     }
   }
   return false;
 }
 
 void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) {
-  const TokenCode c = codes_[index];
+  const TokenCode c = code(index);
   if (is_punct_code(c)) {
     out.emplace_back(punct(index));
   } else if (c == code::kIdent || codes::kAnyIdent.contains(c)) {
@@ -167,9 +174,9 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
   std::uint32_t pos = from;
   for (;;) {
     // Leave the invisible groups that close here (as a cursor does).
-    while (pos != scope && codes_[pos] == code::kEnd) pos = node(pos).link + 1;
+    while (pos != scope && code(pos) == code::kEnd) pos = node(pos).link + 1;
     if (pos == to || pos == scope) return;
-    if (codes_[pos] >= code::kParen && codes_[pos] <= code::kNoneGroup && contains(pos, to)) {
+    if (code(pos) >= code::kParen && code(pos) <= code::kNoneGroup && contains(pos, to)) {
       pos = level(pos).first;
       continue;
     }

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/token_model.h"
@@ -70,6 +72,15 @@ class TokenBuffer {
   // Fills the level of a delimited group the first time it is entered; later calls cost
   // nothing.
   void enter(std::uint32_t group);
+  // Enters the group and gives its children [first, end) with end node `end`.
+  std::pair<std::uint32_t, std::uint32_t> contents(std::uint32_t group) {
+    const Level* l = &level(group);
+    if (!l->filled) {
+      fill(std::move(record(group).stream), group);
+      l = &level(group);
+    }
+    return {l->first, l->end};
+  }
 
   // Moves tree `index` to the end of `out`: as it came in, a group not filled by its handle,
   // a filled group rebuilt with its original spans from its children.
@@ -108,11 +119,14 @@ class TokenBuffer {
   void append(host::TokenStream stream, std::uint32_t owner);
   std::uint32_t landing_of(std::uint32_t group) const;
 
-  // Every tree as the host read it, level after level (an end node: a record of kind End
-  // that links the group it closes), with the tables of groups and literals.
+  // Every tree as the host read it, level after level (an end node: a record of kind End that
+  // links the group it closes), and the tables of groups and literals.
   host::TreeRecords tables_;
-  // Per node its code; per group its level.
-  std::vector<TokenCode> codes_;
+  // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
+  // own, with room for as many nodes as the records have.
+  std::unique_ptr<TokenCode[]> codes_;
+  std::size_t codes_room_ = 0;
+  // Per group its level.
   std::vector<Level> levels_;
   // While filling: the invisible groups still to fill, and those filled (kept for reuse).
   std::vector<std::uint32_t> invisible_;

@@ -33,6 +33,7 @@ struct TreeRecord {
 
   std::string_view name() const { return {text, link}; }
 };
+static_assert(sizeof(TreeRecord) == 24);
 
 struct GroupRecord {
   Delimiter delimiter;
