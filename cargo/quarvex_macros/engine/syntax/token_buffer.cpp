@@ -77,8 +77,7 @@ void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
         break;
     }
   }
-  const host::Span close =
-      owner == kTopLevel ? host::Span::call_site() : record(owner).spans.close;
+  const host::Span close = owner == kTopLevel ? host::Span::call_site() : record(owner).spans.close;
   trees.push_back({nullptr, owner, close, host::TreeRecord::Kind::End, 0, false});
   codes[end] = code::kEnd;
   if (owner == kTopLevel) {
