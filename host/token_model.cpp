@@ -8,18 +8,6 @@
 namespace quarvex::host {
 namespace {
 
-// The characters a Punct may hold, as one bit each: replies are checked tree by tree.
-struct PunctChars {
-  std::uint64_t bits[4] = {};
-  constexpr PunctChars() {
-    for (char c : std::string_view("!#$%&'*+,-./:;<=>?@^|~")) {
-      const auto u = static_cast<unsigned char>(c);
-      bits[u >> 6] |= std::uint64_t{1} << (u & 63);
-    }
-  }
-};
-constexpr PunctChars kPunctChars;
-
 bool is_ascii_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -148,11 +136,6 @@ Group::Group(Delimiter delimiter, TokenStream stream)
     : delimiter_(delimiter), stream_(std::move(stream)) {
   Span call_site = Span::call_site();
   spans_ = {call_site, call_site, call_site};
-}
-
-bool is_punct_char(char ch) {
-  const auto u = static_cast<unsigned char>(ch);
-  return ((kPunctChars.bits[u >> 6] >> (u & 63)) & 1) != 0;
 }
 
 Punct::Punct(char ch, Spacing spacing) : ch_(ch), spacing_(spacing) {

@@ -124,8 +124,23 @@ class Group {
   DelimSpan spans_;
 };
 
+// The characters a Punct may hold, as one bit each: replies are checked tree by tree, inline.
+struct PunctChars {
+  std::uint64_t bits[4] = {};
+  constexpr PunctChars() {
+    for (char c : std::string_view("!#$%&'*+,-./:;<=>?@^|~")) {
+      const auto u = static_cast<unsigned char>(c);
+      bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+};
+inline constexpr PunctChars kPunctCharBits;
+
 // Whether `ch` is one of the characters a Punct may hold.
-bool is_punct_char(char ch);
+inline bool is_punct_char(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  return ((kPunctCharBits.bits[u >> 6] >> (u & 63)) & 1) != 0;
+}
 
 class Punct {
  public:

@@ -54,14 +54,18 @@ class TreeRecords {
   void expect(std::size_t count) {
     const std::size_t needed = trees.size() + count + 1;
     if (needed > trees.capacity()) {
-      trees.reserve(std::max({needed, 2 * trees.capacity(), kLeastTrees}));
+      // A first stream of a few trees (an attribute's arguments) is all there is, nearly
+      // always: room for just a little more, which the allocator serves from its cache.
+      const std::size_t least = trees.empty() && needed <= kFewTrees ? kFewTrees : kLeastTrees;
+      trees.reserve(std::max({needed, 2 * trees.capacity(), least}));
     }
   }
-  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) {
-    trees.push_back({nullptr, static_cast<std::uint32_t>(groups.size()), spans.entire,
+  void group(Delimiter delimiter, TokenStream&& stream, const DelimSpan& spans) {
+    const std::size_t link = groups.size();
+    trees.push_back({nullptr, static_cast<std::uint32_t>(link), spans.entire,
                      TreeRecord::Kind::Group, static_cast<std::uint8_t>(delimiter), false});
-    grow(groups, kLeastGroups);
-    groups.push_back({delimiter, spans, std::move(stream)});
+    if (link == groups.capacity()) groups.reserve(std::max(kLeastGroups, 2 * link));
+    groups.emplace_back(delimiter, spans, std::move(stream));
   }
   void punct(char ch, Spacing spacing, Span span) {
     trees.push_back({nullptr, 0, span, TreeRecord::Kind::Punct, static_cast<std::uint8_t>(ch),
@@ -80,6 +84,7 @@ class TreeRecords {
 
  private:
   static constexpr std::size_t kLeastTrees = 128;
+  static constexpr std::size_t kFewTrees = 8;
   static constexpr std::size_t kLeastGroups = 16;
   static constexpr std::size_t kLeastLiterals = 8;
 
