@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "host/backend.h"
+
 namespace quarvex::syntax {
 
 TokenBuffer::TokenBuffer(host::TokenStream stream) {
@@ -22,26 +24,28 @@ host::Punct TokenBuffer::punct(std::uint32_t pos) const {
 
 void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
   invisible_.clear();
-  append(std::move(stream), owner);
-  if (invisible_.empty()) return;  // the usual level: no invisible group on it
-  // Every invisible group on the level, and those inside them, at once: a read looks through
-  // them all. Their own delimited groups wait until the grammar enters them.
   filled_.clear();
-  while (!invisible_.empty()) {
-    const std::uint32_t g = invisible_.back();
+  // The level, then every invisible group on it, and those inside them, at once: a read looks
+  // through them all. Their own delimited groups wait until the grammar enters them.
+  for (;;) {
+    append(stream.release(), owner);
+    if (invisible_.empty()) break;
+    owner = invisible_.back();
     invisible_.pop_back();
-    filled_.push_back(g);
-    append(std::move(record(g).stream), g);
+    filled_.push_back(owner);
+    stream = std::move(record(owner).stream);
   }
+  if (filled_.empty()) return;  // the usual level: no invisible group on it
   // Inner groups sit at higher positions than the groups holding them: compute theirs first.
   std::sort(filled_.begin(), filled_.end(), std::greater<>());
   for (std::uint32_t g : filled_) level(g).landing = landing_of(g);
 }
 
-void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
+void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   std::vector<host::TreeRecord>& trees = tables_.trees;
   const auto first = static_cast<std::uint32_t>(trees.size());
-  std::move(stream).into_records(tables_);
+  // No handle: an empty group, with nothing to fetch.
+  if (stream != 0) host::backend().into_records(stream, tables_);
   const auto end = static_cast<std::uint32_t>(trees.size());
   tables_.expect(0);  // room for the end node (the backend made it, unless the level is empty)
   if (codes_room_ < trees.capacity()) {

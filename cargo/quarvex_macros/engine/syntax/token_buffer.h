@@ -115,8 +115,9 @@ class TokenBuffer {
   // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
   // groups on it and in them.
   void fill(host::TokenStream stream, std::uint32_t owner);
-  // Reads the trees of one level straight from the host, then closes it with its end node.
-  void append(host::TokenStream stream, std::uint32_t owner);
+  // Reads the trees of one level straight from the host (`stream` is a handle it owned, or 0),
+  // then closes it with its end node.
+  void append(std::uint32_t stream, std::uint32_t owner);
   std::uint32_t landing_of(std::uint32_t group) const;
 
   // Every tree as the host read it, level after level (an end node: a record of kind End that
