@@ -203,9 +203,12 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
       }
       case kTreeIdent: {
         const std::uint64_t size = Reader::load_u64(take(8));
-        if (size > static_cast<std::uint64_t>(end - p)) Reader::truncated();
-        const std::string_view name(reinterpret_cast<const char*>(take(size)), size);
-        const std::uint8_t* at = take(5);  // raw, span
+        // The name and the fixed fields after it (raw, span), with one check.
+        const auto left = static_cast<std::uint64_t>(end - p);
+        if (size > left || left - size < 5) Reader::truncated();
+        const std::string_view name(reinterpret_cast<const char*>(p), size);
+        const std::uint8_t* at = p + size;
+        p = at + 5;
         out.ident(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)});
         break;
       }
