@@ -36,6 +36,11 @@ struct TreeRecord {
 static_assert(sizeof(TreeRecord) == 24);
 
 struct GroupRecord {
+  // Built in place in its table (a constructor: not every compiler builds aggregates from
+  // parentheses yet).
+  GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, TokenStream&& stream_)
+      : delimiter(delimiter_), spans(spans_), stream(std::move(stream_)) {}
+
   Delimiter delimiter;
   DelimSpan spans;
   // The compiler's handle (none for an empty group).
