@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "host/panic.h"
+#include "host/tree_records.h"
 
 namespace quarvex::host {
 namespace {
@@ -37,6 +38,25 @@ std::uint32_t Backend::splice_trees(std::uint32_t stream, std::size_t at,
   all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(trees.begin()),
              std::make_move_iterator(trees.end()));
   return concat_trees(0, all);
+}
+
+void Backend::into_records(std::uint32_t stream, TreeRecords& records) {
+  std::vector<TokenTree> trees = into_trees(stream);
+  records.expect(trees.size());
+  for (TokenTree& tree : trees) {
+    if (tree.is_group()) {
+      Group& g = tree.group();
+      records.group(g.delimiter(), g.take_stream(), g.delim_span());
+    } else if (tree.is_punct()) {
+      const Punct& p = tree.punct();
+      records.punct(p.as_char(), p.spacing(), p.span());
+    } else if (tree.is_ident()) {
+      const Ident& i = tree.ident();
+      records.ident(i.name(), i.is_raw(), i.span());
+    } else {
+      records.literal(tree.literal());
+    }
+  }
 }
 
 Backend* current_backend() {

@@ -45,6 +45,9 @@ class Backend {
   // into_trees and concat_trees.
   virtual std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
                                      std::span<TokenTree> trees);
+  // The trees of `stream` appended to `records`. By default over into_trees; a backend that
+  // reads its trees one by one appends them directly.
+  virtual void into_records(std::uint32_t stream, TreeRecords& records);
   virtual std::uint32_t clone(std::uint32_t stream) = 0;
   virtual bool is_empty(std::uint32_t stream) = 0;
   virtual std::string to_string(std::uint32_t stream) = 0;

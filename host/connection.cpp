@@ -7,6 +7,7 @@
 
 #include "host/literal_escape.h"
 #include "host/panic.h"
+#include "host/tree_records.h"
 
 namespace quarvex::host {
 namespace {
@@ -20,17 +21,17 @@ bool has_hash_count(LitKind kind) {
 }
 
 // The trees of a reply kept in a vector, for into_trees.
-class TreeCollector final : public TreeSink {
+class TreeCollector {
  public:
-  void expect(std::size_t count) override { trees_.reserve(count); }
-  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) override {
+  void expect(std::size_t count) { trees_.reserve(count); }
+  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) {
     trees_.emplace_back(Group(delimiter, std::move(stream), spans));
   }
-  void punct(char ch, Spacing spacing, Span span) override {
-    trees_.emplace_back(Punct(ch, spacing, span));
+  void punct(char ch, Spacing spacing, Span span) { trees_.emplace_back(Punct(ch, spacing, span)); }
+  void ident(std::string_view name, bool is_raw, Span span) {
+    trees_.emplace_back(Ident::from_host(name, is_raw, span));
   }
-  void ident(const Ident& ident) override { trees_.emplace_back(ident); }
-  void literal(const Literal& literal) override { trees_.emplace_back(literal); }
+  void literal(const Literal& literal) { trees_.emplace_back(literal); }
   std::vector<TokenTree> take() && { return std::move(trees_); }
 
  private:
@@ -143,6 +144,24 @@ std::optional<TreeBytes> canonical_trees(std::string_view reply, std::size_t at)
   trees.end = scan.offset();
   return trees;
 }
+
+// Hands the decoded trees on to a sink of the token model.
+class ToSink {
+ public:
+  explicit ToSink(TreeSink& sink) : sink_(sink) {}
+  void expect(std::size_t count) { sink_.expect(count); }
+  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) {
+    sink_.group(delimiter, std::move(stream), spans);
+  }
+  void punct(char ch, Spacing spacing, Span span) { sink_.punct(ch, spacing, span); }
+  void ident(std::string_view name, bool is_raw, Span span) {
+    sink_.ident(Ident::from_host(name, is_raw, span));
+  }
+  void literal(const Literal& literal) { sink_.literal(literal); }
+
+ private:
+  TreeSink& sink_;
+};
 
 }  // namespace
 
@@ -291,46 +310,73 @@ Literal Connection::read_literal(wire::Reader& r) {
   return Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span);
 }
 
-void Connection::read_trees(wire::Reader& r, TreeSink& sink) {
+// The trees of a reply in one pass, each handed to `out` as it is read: a type the decoder
+// knows, so that nothing between the bytes and the reader's tables is a call.
+template <class Out>
+void Connection::decode_trees(wire::Reader& r, Out& out) {
+  using wire::Reader;
   const std::uint64_t n = r.usize();
   // A hint only: never more trees than the reply has room for (the shortest takes 7 bytes).
-  sink.expect(static_cast<std::size_t>(std::min<std::uint64_t>(n, r.rest().size() / 7)));
-  // Fixed-size fields are taken together: one bounds check for each run of them.
-  using wire::Reader;
+  out.expect(static_cast<std::size_t>(std::min<std::uint64_t>(n, r.rest().size() / 7)));
+  // Read through local pointers, kept in registers while the trees are stored; fixed-size
+  // fields are taken together: one bounds check for each run of them.
+  const std::uint8_t* p = r.position();
+  const std::uint8_t* const end = r.end();
+  const auto take = [&p, end](std::size_t k) {
+    if (static_cast<std::size_t>(end - p) < k) Reader::truncated();
+    const std::uint8_t* at = p;
+    p += k;
+    return at;
+  };
   for (std::uint64_t i = 0; i < n; ++i) {
-    switch (r.u8()) {
+    switch (*take(1)) {
       case kTreeGroup: {
-        const std::uint8_t* head = r.fields(2);  // delimiter, Option tag of the stream
+        const std::uint8_t* head = take(2);  // delimiter, Option tag of the stream
         const std::uint8_t delimiter = head[0];
         if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
-        TokenStream stream = head[1] == kSome ? TokenStream(r.u32()) : TokenStream();
-        const std::uint8_t* at = r.fields(12);
+        TokenStream stream =
+            head[1] == kSome ? TokenStream(Reader::load_u32(take(4))) : TokenStream();
+        const std::uint8_t* at = take(12);
         const DelimSpan spans{Span{Reader::load_u32(at)}, Span{Reader::load_u32(at + 4)},
                               Span{Reader::load_u32(at + 8)}};
-        sink.group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
+        out.group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
         break;
       }
       case kTreePunct: {
-        const std::uint8_t* at = r.fields(6);  // character, joint, span
+        const std::uint8_t* at = take(6);  // character, joint, span
         const auto ch = static_cast<char>(at[0]);
         if (!is_punct_char(ch)) panic("unknown punctuation character in a reply");
         const Spacing spacing = Reader::as_bool(at[1]) ? Spacing::Joint : Spacing::Alone;
-        sink.punct(ch, spacing, Span{Reader::load_u32(at + 2)});
+        out.punct(ch, spacing, Span{Reader::load_u32(at + 2)});
         break;
       }
       case kTreeIdent: {
-        const std::string_view name = r.str();
-        const std::uint8_t* at = r.fields(5);  // raw, span
-        sink.ident(Ident::from_host(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)}));
+        const std::uint64_t size = Reader::load_u64(take(8));
+        // The name and the fixed fields after it (raw, span), with one check.
+        const auto left = static_cast<std::uint64_t>(end - p);
+        if (size > left || left - size < 5) Reader::truncated();
+        const std::string_view name(reinterpret_cast<const char*>(p), size);
+        const std::uint8_t* at = p + size;
+        p = at + 5;
+        out.ident(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)});
         break;
       }
-      case kTreeLiteral:
-        sink.literal(read_literal(r));
+      case kTreeLiteral: {
+        r.move_to(p);
+        out.literal(read_literal(r));
+        p = r.position();
         break;
+      }
       default:
         panic("unknown token tree tag in a reply");
     }
   }
+  r.move_to(p);
+}
+
+void Connection::read_trees(wire::Reader& r, TreeSink& sink) {
+  ToSink out(sink);
+  decode_trees(r, out);
 }
 
 // ---- Operations -------------------------------------------------------------------------
@@ -359,18 +405,28 @@ std::uint32_t Connection::concat_streams(std::uint32_t base, std::span<TokenStre
   return call(Method::TokenStreamConcatStreams, OptionalStream{base}, StreamsArg{streams}).u32();
 }
 
-void Connection::into_sink(std::uint32_t stream, TreeSink& sink) {
+wire::Reader Connection::trees_of(std::uint32_t stream) {
   wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
   // The next request reuses the buffer: the rest of the reply moves to the arena in one copy,
   // and the trees' texts are views into that copy.
   const std::string_view kept = arena().copy(reply.rest());
-  wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
+  return wire::Reader(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
+}
+
+void Connection::into_sink(std::uint32_t stream, TreeSink& sink) {
+  wire::Reader r = trees_of(stream);
   read_trees(r, sink);
 }
 
+void Connection::into_records(std::uint32_t stream, TreeRecords& records) {
+  wire::Reader r = trees_of(stream);
+  decode_trees(r, records);
+}
+
 std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
+  wire::Reader r = trees_of(stream);
   TreeCollector trees;
-  into_sink(stream, trees);
+  decode_trees(r, trees);
   return std::move(trees).take();
 }
 

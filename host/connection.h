@@ -54,6 +54,7 @@ class Connection final : public Backend {
   void into_sink(std::uint32_t stream, TreeSink& sink) override;
   std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
                              std::span<TokenTree> trees) override;
+  void into_records(std::uint32_t stream, TreeRecords& records) override;
   std::uint32_t clone(std::uint32_t stream) override;
   bool is_empty(std::uint32_t stream) override;
   std::string to_string(std::uint32_t stream) override;
@@ -105,6 +106,10 @@ class Connection final : public Backend {
   // The compiler's failure reply (its panic) raised as the host-failure panic; out of line, so
   // that sending a request stays small.
   [[noreturn, gnu::cold, gnu::noinline]] static void raise_failure_reply(const abi::Buffer& reply);
+  // Sends `into_trees` for `stream` and keeps the reply's trees in the arena, to decode.
+  wire::Reader trees_of(std::uint32_t stream);
+  template <class Out>
+  void decode_trees(wire::Reader& r, Out& out);
 
   const Protocol& protocol_;
   abi::Buffer buffer_;

@@ -119,6 +119,11 @@ void TokenStream::into_sink(TreeSink& sink) && {
   backend().into_sink(release(), sink);
 }
 
+void TokenStream::into_records(TreeRecords& records) && {
+  if (handle_ == 0) return;
+  backend().into_records(release(), records);
+}
+
 TokenStream TokenStream::clone() const {
   if (handle_ == 0) return {};
   return TokenStream(backend().clone(handle_));

@@ -104,6 +104,18 @@ class Reader {
     return v == 1;
   }
   bool at_end() const { return p_ == end_; }
+  // Where reading stands and where the reply ends, for a decoder that reads a run of values
+  // with pointers of its own and then moves the reader to where it stopped.
+  const std::uint8_t* position() const { return p_; }
+  const std::uint8_t* end() const { return end_; }
+  void move_to(const std::uint8_t* at) { p_ = at; }
+  static std::uint64_t load_u64(const std::uint8_t* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+  }
+  [[noreturn]] static void truncated();
+  [[noreturn]] static void malformed_bool();
   // What is left to read, as it stands in the reply.
   std::string_view rest() const {
     return {reinterpret_cast<const char*>(p_), static_cast<std::size_t>(end_ - p_)};
@@ -116,8 +128,6 @@ class Reader {
     p_ += n;
     return at;
   }
-  [[noreturn]] static void truncated();
-  [[noreturn]] static void malformed_bool();
 
   const std::uint8_t* p_;
   const std::uint8_t* end_;

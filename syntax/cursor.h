@@ -82,8 +82,17 @@ class Cursor {
   Cursor inside(const GroupAt& group) const;
   // Past the tree at the position, without looking through; nothing at the end.
   std::optional<Cursor> token_tree() const;
-  // Past one token, looking through invisible groups; a lifetime counts as one token.
-  std::optional<Cursor> skip() const;
+  // Past one token, looking through invisible groups; a lifetime counts as one token. Inline:
+  // every peek past the next token takes this step.
+  std::optional<Cursor> skip() const {
+    Cursor c = ignore_none();
+    const TokenCode k = c.raw_code();
+    if (k == code::kEnd) return std::nullopt;
+    if (k == punct_code('\'', true) && codes::kAnyIdent.contains(buffer_->code(c.pos_ + 1))) {
+      return Cursor(c.buffer_, c.pos_ + 2, c.scope_);
+    }
+    return c.next_sibling();
+  }
   // Past the token at the position after looking through (the position must hold one).
   Cursor next() const { return ignore_none().next_sibling(); }
 

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/token_model.h"
+#include "host/tree_records.h"
 #include "syntax/token_code.h"
 
 namespace quarvex::syntax {
@@ -38,20 +41,26 @@ class TokenBuffer {
 
   std::uint32_t top_end() const { return top_end_; }
 
-  TokenCode code(std::uint32_t pos) const { return nodes_[pos].code; }
+  TokenCode code(std::uint32_t pos) const { return codes_[pos]; }
   // The span of the tree at `pos` (a group: its whole span); at an end node, the closing
   // delimiter of its group, or the call site at the end of the stream.
-  host::Span span(std::uint32_t pos) const;
-  host::Ident ident(std::uint32_t pos) const { return idents_[nodes_[pos].link]; }
-  host::Literal literal(std::uint32_t pos) const { return literals_[nodes_[pos].link]; }
+  host::Span span(std::uint32_t pos) const { return node(pos).span; }
+  host::Ident ident(std::uint32_t pos) const {
+    const host::TreeRecord& n = node(pos);
+    return host::Ident::from_host(n.name(), n.flag, n.span);
+  }
+  host::Literal literal(std::uint32_t pos) const { return tables_.literals[node(pos).link]; }
   host::Punct punct(std::uint32_t pos) const;
-  GroupAt group(std::uint32_t pos) const;
+  GroupAt group(std::uint32_t pos) const {
+    const host::GroupRecord& g = tables_.groups[node(pos).link];
+    return GroupAt{pos, g.delimiter, g.spans};
+  }
   // The group node that an end node closes, or kTopLevel.
-  std::uint32_t group_of_end(std::uint32_t pos) const { return nodes_[pos].link; }
+  std::uint32_t group_of_end(std::uint32_t pos) const { return node(pos).link; }
   // Whether a group's level is filled, and its children [first, end) with end node `end`.
-  bool is_filled(std::uint32_t group) const { return entry(group).filled; }
-  std::uint32_t first(std::uint32_t group) const { return entry(group).first; }
-  std::uint32_t end(std::uint32_t group) const { return entry(group).end; }
+  bool is_filled(std::uint32_t group) const { return level(group).filled; }
+  std::uint32_t first(std::uint32_t group) const { return level(group).first; }
+  std::uint32_t end(std::uint32_t group) const { return level(group).end; }
 
   // Looks through invisible groups from `pos` on, as reading a token does: the first
   // position that holds neither an invisible group nor the end of one, or `scope`. `inside`
@@ -63,6 +72,15 @@ class TokenBuffer {
   // Fills the level of a delimited group the first time it is entered; later calls cost
   // nothing.
   void enter(std::uint32_t group);
+  // Enters the group and gives its children [first, end) with end node `end`.
+  std::pair<std::uint32_t, std::uint32_t> contents(std::uint32_t group) {
+    const Level* l = &level(group);
+    if (!l->filled) {
+      fill(std::move(record(group).stream), group);
+      l = &level(group);
+    }
+    return {l->first, l->end};
+  }
 
   // Moves tree `index` to the end of `out`: as it came in, a group not filled by its handle,
   // a filled group rebuilt with its original spans from its children.
@@ -75,11 +93,9 @@ class TokenBuffer {
   void release_held();
 
  private:
-  struct GroupEntry {
-    host::Delimiter delimiter;
-    host::DelimSpan spans;
-    // The compiler's handle, until the level is filled (its trees replace it) or printed.
-    host::TokenStream stream;
+  // What a group's level holds once filled, beside its record (whose stream handle stays the
+  // compiler's until the level is filled, when its trees replace it, or the group is printed).
+  struct Level {
     std::uint32_t first = 0;
     std::uint32_t end = 0;
     bool filled = false;
@@ -89,29 +105,30 @@ class TokenBuffer {
   };
   static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
-  const GroupEntry& entry(std::uint32_t group) const { return groups_[nodes_[group].link]; }
-  GroupEntry& entry(std::uint32_t group) { return groups_[nodes_[group].link]; }
+  const host::TreeRecord& node(std::uint32_t pos) const { return tables_.trees[pos]; }
+  const Level& level(std::uint32_t group) const { return levels_[node(group).link]; }
+  Level& level(std::uint32_t group) { return levels_[node(group).link]; }
+  host::GroupRecord& record(std::uint32_t group) { return tables_.groups[node(group).link]; }
+  const host::GroupRecord& record(std::uint32_t group) const {
+    return tables_.groups[node(group).link];
+  }
   // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
   // groups on it and in them.
   void fill(host::TokenStream stream, std::uint32_t owner);
-  // Reads the trees of one level straight from the host, then closes it with its end node.
-  void append(host::TokenStream stream, std::uint32_t owner);
+  // Reads the trees of one level straight from the host (`stream` is a handle it owned, or 0),
+  // then closes it with its end node.
+  void append(std::uint32_t stream, std::uint32_t owner);
   std::uint32_t landing_of(std::uint32_t group) const;
 
-  // Takes the trees of the level being appended as the host reads them, into the nodes.
-  class LevelSink;
-
-  // Per node: its code, its span, and its entry in the table of its kind (an end node: the
-  // group it closes).
-  struct Node {
-    TokenCode code;
-    std::uint32_t link;
-    host::Span span;
-  };
-  std::vector<Node> nodes_;
-  std::vector<GroupEntry> groups_;
-  std::vector<host::Ident> idents_;
-  std::vector<host::Literal> literals_;
+  // Every tree as the host read it, level after level (an end node: a record of kind End that
+  // links the group it closes), and the tables of groups and literals.
+  host::TreeRecords tables_;
+  // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
+  // own, with room for as many nodes as the records have.
+  std::unique_ptr<TokenCode[]> codes_;
+  std::size_t codes_room_ = 0;
+  // Per group its level.
+  std::vector<Level> levels_;
   // While filling: the invisible groups still to fill, and those filled (kept for reuse).
   std::vector<std::uint32_t> invisible_;
   std::vector<std::uint32_t> filled_;

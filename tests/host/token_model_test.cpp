@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/backend.h"
 #include "host/token_model.h"
+#include "host/tree_records.h"
 #include "simhost/sim_host.h"
 #include "tests/variants.h"
 
@@ -60,6 +62,46 @@ TEST_P(TokenModel, IntoTreesDecodesEveryKindOfTree) {
       "Literal b'c'",   "Literal 1.5f32", "Literal 0x_ff_u64", "Literal br#\"raw\"#",
       "Literal c\"c\"", "Group Paren",    "Group Bracket",     "Group Brace"};
   EXPECT_EQ(seen, expected);
+}
+
+// Every tree's fields as records keep them, with its group's or literal's entry.
+std::vector<std::string> describe(const TreeRecords& records) {
+  std::vector<std::string> out;
+  for (const TreeRecord& t : records.trees) {
+    std::string d = std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.detail) +
+                    " " + std::to_string(t.flag) + " span " + std::to_string(t.span.handle);
+    if (t.kind == TreeRecord::Kind::Ident) d += " " + std::string(t.name());
+    if (t.kind == TreeRecord::Kind::Literal) d += " " + records.literals[t.link].to_string();
+    if (t.kind == TreeRecord::Kind::Group) {
+      const GroupRecord& g = records.groups[t.link];
+      d += " delimiter " + std::to_string(static_cast<int>(g.delimiter)) + " spans " +
+           std::to_string(g.spans.open.handle) + "," + std::to_string(g.spans.close.handle) + "," +
+           std::to_string(g.spans.entire.handle) + (g.stream.handle() != 0 ? " stream" : " empty");
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+// The bridge decodes records straight from the reply; the default (the Cargo glue's) builds
+// them from into_trees. Both give the same tables, appended after what they hold.
+TEST_P(TokenModel, RecordsFromTheReplyMatchRecordsFromTrees) {
+  std::vector<std::string> direct, from_trees;
+  auto e = host_.with_call("", R"(r#fn 'a x->y "s" 1.5f32 br#"raw"# (a) [] {b})",
+                           [&](TokenStream, TokenStream item) {
+                             TokenStream copy = item.clone();
+                             TreeRecords first, second;
+                             first.ident("before", false, Span{7});
+                             second.ident("before", false, Span{7});
+                             std::move(item).into_records(first);
+                             backend().Backend::into_records(copy.release(), second);
+                             direct = describe(first);
+                             from_trees = describe(second);
+                             return TokenStream();
+                           });
+  expect_clean(e);
+  EXPECT_EQ(direct.size(), 14u);
+  EXPECT_EQ(direct, from_trees);
 }
 
 TEST_P(TokenModel, StreamsKeepOrderWhenBuiltAppendedAndCloned) {

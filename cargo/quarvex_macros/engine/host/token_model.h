@@ -20,6 +20,7 @@ namespace quarvex::host {
 
 class TokenTree;
 class TreeSink;
+class TreeRecords;
 
 struct Span {
   std::uint32_t handle = 0;
@@ -82,6 +83,8 @@ class TokenStream {
   std::vector<TokenTree> into_trees() &&;
   // The same trees handed to `sink` one by one as they are read, with no vector between.
   void into_sink(TreeSink& sink) &&;
+  // The same trees appended to `records` in one call of the backend.
+  void into_records(TreeRecords& records) &&;
   TokenStream clone() const;
   bool is_empty() const;
   std::string to_string() const;
@@ -124,7 +127,7 @@ class Group {
   DelimSpan spans_;
 };
 
-// The characters a Punct may hold, as one bit each: replies are checked tree by tree.
+// The characters a Punct may hold, as one bit each: replies are checked tree by tree, inline.
 struct PunctChars {
   std::uint64_t bits[4] = {};
   constexpr PunctChars() {
@@ -134,12 +137,12 @@ struct PunctChars {
     }
   }
 };
-inline constexpr PunctChars kPunctChars;
+inline constexpr PunctChars kPunctCharBits;
 
 // Whether `ch` is one of the characters a Punct may hold.
 inline bool is_punct_char(char ch) {
   const auto u = static_cast<unsigned char>(ch);
-  return ((kPunctChars.bits[u >> 6] >> (u & 63)) & 1) != 0;
+  return ((kPunctCharBits.bits[u >> 6] >> (u & 63)) & 1) != 0;
 }
 
 class Punct {

@@ -35,16 +35,6 @@ std::optional<Cursor> Cursor::token_tree() const {
   return next_sibling();
 }
 
-std::optional<Cursor> Cursor::skip() const {
-  Cursor c = ignore_none();
-  const TokenCode k = c.raw_code();
-  if (k == code::kEnd) return std::nullopt;
-  if (k == punct_code('\'', true) && codes::kAnyIdent.contains(buffer_->code(c.pos_ + 1))) {
-    return Cursor(c.buffer_, c.pos_ + 2, c.scope_);
-  }
-  return c.next_sibling();
-}
-
 host::Span Cursor::open_span() const {
   const TokenCode c = raw_code();
   if (c >= code::kParen && c <= code::kNoneGroup) return buffer_->group(pos_).span.open;

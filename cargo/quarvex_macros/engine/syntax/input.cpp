@@ -23,22 +23,6 @@ Input Input::top_level(Read& read) {
                read.new_record(), Kind::TopLevel);
 }
 
-Input Input::contents(const Input& parent, const GroupAt& group) {
-  // The only change a parse makes to the buffer: filling the level of the group it enters.
-  parent.read_->buffer().enter(group.index);
-  return Input(parent.read_, parent.cursor_.inside(group), group.span.close, parent.record_,
-               Kind::Contents);
-}
-
-Input::Input(Input&& other) noexcept
-    : read_(other.read_),
-      cursor_(other.cursor_),
-      scope_(other.scope_),
-      record_(other.record_),
-      kind_(other.kind_) {
-  other.kind_ = Kind::Moved;
-}
-
 void Input::note_leftover() {
   // The level is filled: finding what is left reads the buffer and talks to no one.
   if (std::optional<Leftover> leftover = first_leftover(cursor_)) {

@@ -65,9 +65,22 @@ class Input {
   // The top level of a read; its leftovers are checked by `finish_read`.
   static Input top_level(Read& read);
   // The contents of a group entered at `group` from `parent`.
-  static Input contents(const Input& parent, const GroupAt& group);
+  static Input contents(const Input& parent, const GroupAt& group) {
+    // The only change a parse makes to the buffer: filling the level of the group it enters.
+    TokenBuffer& buffer = parent.read_->buffer();
+    const auto [first, end] = buffer.contents(group.index);
+    return Input(parent.read_, Cursor(&buffer, first, end), group.span.close, parent.record_,
+                 Kind::Contents);
+  }
 
-  Input(Input&& other) noexcept;
+  Input(Input&& other) noexcept
+      : read_(other.read_),
+        cursor_(other.cursor_),
+        scope_(other.scope_),
+        record_(other.record_),
+        kind_(other.kind_) {
+    other.kind_ = Kind::Moved;
+  }
   Input& operator=(Input&&) = delete;
   Input(const Input&) = delete;
   ~Input() {

@@ -1,7 +1,10 @@
 #include "syntax/token_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+
+#include "host/backend.h"
 
 namespace quarvex::syntax {
 
@@ -10,144 +13,115 @@ TokenBuffer::TokenBuffer(host::TokenStream stream) {
 }
 
 TokenBuffer::~TokenBuffer() {
-  for (GroupEntry& g : groups_) (void)g.stream.release();
-}
-
-host::Span TokenBuffer::span(std::uint32_t pos) const {
-  return nodes_[pos].span;
+  for (host::GroupRecord& g : tables_.groups) (void)g.stream.release();
 }
 
 host::Punct TokenBuffer::punct(std::uint32_t pos) const {
-  const Node& n = nodes_[pos];
-  return host::Punct(punct_char(n.code),
-                     is_joint(n.code) ? host::Spacing::Joint : host::Spacing::Alone, n.span);
+  const TokenCode c = code(pos);
+  return host::Punct(punct_char(c), is_joint(c) ? host::Spacing::Joint : host::Spacing::Alone,
+                     node(pos).span);
 }
-
-GroupAt TokenBuffer::group(std::uint32_t pos) const {
-  const GroupEntry& g = entry(pos);
-  return GroupAt{pos, g.delimiter, g.spans};
-}
-
-namespace {
-
-// The first room of each table: most of a function item fits in it, and each stays under
-// 1 KiB, which glibc's allocator serves from its per-thread cache (larger blocks cost it
-// several times as much). A buffer then makes one or two allocations per table.
-constexpr std::size_t kLeastNodes = 85;
-constexpr std::size_t kLeastIdents = 42;
-constexpr std::size_t kLeastGroups = 16;
-constexpr std::size_t kLeastLiterals = 8;
-
-// Appends to a table that starts at `least` entries and then doubles.
-template <class T>
-void push_growing(std::vector<T>& table, T value, std::size_t least) {
-  if (table.size() == table.capacity()) table.reserve(std::max(least, 2 * table.capacity()));
-  table.push_back(std::move(value));
-}
-
-}  // namespace
-
-class TokenBuffer::LevelSink final : public host::TreeSink {
- public:
-  explicit LevelSink(TokenBuffer& buffer) : b_(buffer) {}
-
-  void expect(std::size_t count) override {
-    // Room for the trees and their end node at once; growing at least twofold keeps entering
-    // many small groups linear.
-    const std::size_t needed = b_.nodes_.size() + count + 1;
-    if (needed > b_.nodes_.capacity()) {
-      b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), kLeastNodes}));
-    }
-  }
-  void group(host::Delimiter delimiter, host::TokenStream stream,
-             const host::DelimSpan& spans) override {
-    const auto pos = static_cast<std::uint32_t>(b_.nodes_.size());
-    b_.nodes_.push_back(
-        {group_code(delimiter), static_cast<std::uint32_t>(b_.groups_.size()), spans.entire});
-    push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, kLeastGroups);
-    if (delimiter == host::Delimiter::None) b_.invisible_.push_back(pos);
-  }
-  void punct(char ch, host::Spacing spacing, host::Span span) override {
-    b_.nodes_.push_back({punct_code(ch, spacing == host::Spacing::Joint), 0, span});
-  }
-  void ident(const host::Ident& ident) override {
-    b_.nodes_.push_back(
-        {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
-    push_growing(b_.idents_, ident, kLeastIdents);
-  }
-  void literal(const host::Literal& literal) override {
-    b_.nodes_.push_back({literal_code(literal.kind()),
-                         static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
-    push_growing(b_.literals_, literal, kLeastLiterals);
-  }
-
- private:
-  TokenBuffer& b_;
-};
 
 void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
   invisible_.clear();
   filled_.clear();
-  append(std::move(stream), owner);
-  // Every invisible group on the level, and those inside them, at once: a read looks through
-  // them all. Their own delimited groups wait until the grammar enters them.
-  while (!invisible_.empty()) {
-    const std::uint32_t g = invisible_.back();
+  // The level, then every invisible group on it, and those inside them, at once: a read looks
+  // through them all. Their own delimited groups wait until the grammar enters them.
+  for (;;) {
+    append(stream.release(), owner);
+    if (invisible_.empty()) break;
+    owner = invisible_.back();
     invisible_.pop_back();
-    filled_.push_back(g);
-    append(std::move(entry(g).stream), g);
+    filled_.push_back(owner);
+    stream = std::move(record(owner).stream);
   }
+  if (filled_.empty()) return;  // the usual level: no invisible group on it
   // Inner groups sit at higher positions than the groups holding them: compute theirs first.
   std::sort(filled_.begin(), filled_.end(), std::greater<>());
-  for (std::uint32_t g : filled_) entry(g).landing = landing_of(g);
+  for (std::uint32_t g : filled_) level(g).landing = landing_of(g);
 }
 
-void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
-  const auto first = static_cast<std::uint32_t>(nodes_.size());
-  LevelSink sink(*this);
-  std::move(stream).into_sink(sink);
-  const auto end = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back(
-      {code::kEnd, owner, owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close});
+void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
+  std::vector<host::TreeRecord>& trees = tables_.trees;
+  const auto first = static_cast<std::uint32_t>(trees.size());
+  // No handle: an empty group, with nothing to fetch.
+  if (stream != 0) host::backend().into_records(stream, tables_);
+  const auto end = static_cast<std::uint32_t>(trees.size());
+  tables_.expect(0);  // room for the end node (the backend made it, unless the level is empty)
+  if (codes_room_ < trees.capacity()) {
+    auto more = std::make_unique_for_overwrite<TokenCode[]>(trees.capacity());
+    if (first != 0) std::memcpy(more.get(), codes_.get(), first);
+    codes_ = std::move(more);
+    codes_room_ = trees.capacity();
+  }
+  // The codes of the new trees, in one pass over their records, and a level for each new
+  // group.
+  TokenCode* const codes = codes_.get();
+  for (std::uint32_t i = first; i < end; ++i) {
+    const host::TreeRecord& t = trees[i];
+    switch (t.kind) {
+      case host::TreeRecord::Kind::Punct:
+        codes[i] = punct_code(static_cast<char>(t.detail), t.flag);
+        break;
+      case host::TreeRecord::Kind::Ident:
+        codes[i] = ident_code(t.name(), t.flag);
+        break;
+      case host::TreeRecord::Kind::Group:
+        codes[i] = group_code(static_cast<host::Delimiter>(t.detail));
+        if (levels_.size() == levels_.capacity()) {
+          levels_.reserve(std::max(tables_.groups.capacity(), 2 * levels_.capacity()));
+        }
+        levels_.emplace_back();
+        if (codes[i] == code::kNoneGroup) invisible_.push_back(i);
+        break;
+      case host::TreeRecord::Kind::Literal:
+        codes[i] = literal_code(static_cast<host::LitKind>(t.detail));
+        break;
+      case host::TreeRecord::Kind::End:
+        break;
+    }
+  }
+  const host::Span close = owner == kTopLevel ? host::Span::call_site() : record(owner).spans.close;
+  trees.push_back({nullptr, owner, close, host::TreeRecord::Kind::End, 0, false});
+  codes[end] = code::kEnd;
   if (owner == kTopLevel) {
     top_end_ = end;
     return;
   }
-  GroupEntry& g = entry(owner);
-  g.first = first;
-  g.end = end;
-  g.filled = true;
+  Level& l = level(owner);
+  l.first = first;
+  l.end = end;
+  l.filled = true;
 }
 
 std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {
-  const GroupEntry& g = entry(group);
+  const Level& g = level(group);
   for (std::uint32_t i = g.first; i < g.end; ++i) {
-    if (nodes_[i].code != code::kNoneGroup) return i;
-    if (entry(i).landing != kHoldsNothing) return entry(i).landing;
+    if (code(i) != code::kNoneGroup) return i;
+    if (level(i).landing != kHoldsNothing) return level(i).landing;
   }
   return kHoldsNothing;
 }
 
 void TokenBuffer::enter(std::uint32_t group) {
-  GroupEntry& g = entry(group);
-  if (g.filled) return;
+  if (level(group).filled) return;
   // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
   // an untouched copy of the whole item, and only a part printed on its own rebuilds the
   // groups it entered.
-  fill(std::move(g.stream), group);
+  fill(std::move(record(group).stream), group);
 }
 
 std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
                                         bool* inside) const {
   for (;;) {
     if (pos == scope) return pos;
-    const TokenCode c = nodes_[pos].code;
+    const TokenCode c = code(pos);
     if (c == code::kEnd) {
       // The end of an invisible group looked through: continue after it.
-      pos = nodes_[pos].link + 1;
+      pos = node(pos).link + 1;
     } else if (c != code::kNoneGroup) {
       return pos;
-    } else if (const std::uint32_t landing = entry(pos).landing; landing != kHoldsNothing) {
+    } else if (const std::uint32_t landing = level(pos).landing; landing != kHoldsNothing) {
       if (inside != nullptr) *inside = true;
       return landing;
     } else {
@@ -158,22 +132,22 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
 
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
   // Most groups a printed part holds were never entered: nothing to search.
-  if (!entry(index).filled) return false;
+  if (!level(index).filled) return false;
   std::vector<std::uint32_t> pending{index};
   while (!pending.empty()) {
-    const GroupEntry& g = entry(pending.back());
+    const Level& g = level(pending.back());
     pending.pop_back();
     if (!g.filled) continue;
     if (pos >= g.first && pos <= g.end) return true;
     for (std::uint32_t i = g.first; i < g.end; ++i) {
-      if (nodes_[i].code == code::kNoneGroup) pending.push_back(i);
+      if (code(i) == code::kNoneGroup) pending.push_back(i);
     }
   }
   return false;
 }
 
 void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) {
-  const TokenCode c = nodes_[index].code;
+  const TokenCode c = code(index);
   if (is_punct_code(c)) {
     out.emplace_back(punct(index));
   } else if (c == code::kIdent || codes::kAnyIdent.contains(c)) {
@@ -181,14 +155,15 @@ void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) 
   } else if (codes::kLiteral.contains(c)) {
     out.emplace_back(literal(index));
   } else if (c != code::kEnd) {
-    GroupEntry& g = entry(index);
-    if (!g.filled) {
+    host::GroupRecord& g = record(index);
+    const Level& l = level(index);
+    if (!l.filled) {
       out.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
       return;
     }
     // A filled group gave its handle to the compiler: rebuild it from its children.
     std::vector<host::TokenTree> children;
-    const std::uint32_t first = g.first, end = g.end;
+    const std::uint32_t first = l.first, end = l.end;
     const host::Delimiter delimiter = g.delimiter;
     const host::DelimSpan spans = g.spans;
     children.reserve(end - first);
@@ -202,11 +177,10 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
   std::uint32_t pos = from;
   for (;;) {
     // Leave the invisible groups that close here (as a cursor does).
-    while (pos != scope && nodes_[pos].code == code::kEnd) pos = nodes_[pos].link + 1;
+    while (pos != scope && code(pos) == code::kEnd) pos = node(pos).link + 1;
     if (pos == to || pos == scope) return;
-    if (nodes_[pos].code >= code::kParen && nodes_[pos].code <= code::kNoneGroup &&
-        contains(pos, to)) {
-      pos = entry(pos).first;
+    if (code(pos) >= code::kParen && code(pos) <= code::kNoneGroup && contains(pos, to)) {
+      pos = level(pos).first;
       continue;
     }
     print(pos, out);
@@ -216,7 +190,7 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
 
 void TokenBuffer::release_held() {
   std::vector<host::TokenTree> held;
-  for (GroupEntry& g : groups_) {
+  for (host::GroupRecord& g : tables_.groups) {
     if (g.stream.handle() != 0) {
       held.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
     }

@@ -161,7 +161,46 @@ inline constexpr TokenSet kStringLiteral = {literal_code(host::LitKind::Str),
 inline constexpr TokenSet kBoolLiteral = words_set({"true", "false"});
 }  // namespace codes
 
-// The code of an identifier as it came from the compiler (raw ones are never words).
-TokenCode ident_code(const host::Ident& ident);
+namespace word_slot {
+inline constexpr std::size_t kLongestWord = 11;  // macro_rules
+
+// A perfect hash of the words: their first, middle and last bytes and their length, mixed by
+// one multiplication, give each word a slot of its own among 256. An identifier then compares
+// with at most one word.
+inline constexpr std::uint32_t kMultiplier = 0xc703f493;
+
+constexpr std::uint32_t key(const char* text, std::size_t size) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[size / 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[size - 1])) << 16 |
+         static_cast<std::uint32_t>(size) << 24;
+}
+constexpr std::size_t of(const char* text, std::size_t size) {
+  return (key(text, size) * kMultiplier) >> 24;
+}
+
+inline constexpr std::uint8_t kNone = 0xFF;
+// The index in kWords of the word in each slot, or kNone (built and checked in token_code.cpp).
+extern const std::array<std::uint8_t, 256> kWordAt;
+}  // namespace word_slot
+
+// The code of an identifier as it came from the compiler (raw ones are never words). Inline:
+// the buffer computes one per identifier it fills.
+inline TokenCode ident_code(std::string_view name, bool is_raw) {
+  const std::size_t size = name.size();
+  if (is_raw || size - 1 >= word_slot::kLongestWord) return code::kIdent;  // also the empty name
+  const std::uint8_t i = word_slot::kWordAt[word_slot::of(name.data(), size)];
+  if (i == word_slot::kNone) return code::kIdent;
+  const std::string_view word = kWords[i];
+  if (word.size() != size) return code::kIdent;
+  // A few bytes at most: compared in place, cheaper than a call of memcmp.
+  for (std::size_t k = 0; k < size; ++k) {
+    if (word[k] != name[k]) return code::kIdent;
+  }
+  return static_cast<TokenCode>(code::kFirstWord + i);
+}
+inline TokenCode ident_code(const host::Ident& ident) {
+  return ident_code(ident.name(), ident.is_raw());
+}
 
 }  // namespace quarvex::syntax
