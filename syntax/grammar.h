@@ -28,10 +28,11 @@ Parsed<Vis> parse_visibility(Input& in);
 
 // ---- paths.cpp
 enum class Args : std::uint8_t { None, AngleBracketed, Parenthesized };
+// Eight bytes, so that a rule's result carries it in registers (and a type's shape too).
 struct PathShape {
+  int segments = 0;
   bool qself = false;
   bool leading_colon = false;
-  int segments = 0;
   Args last_args = Args::None;
   bool mod_style = true;  // no segment has arguments
 };
@@ -82,15 +83,16 @@ Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
 Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
 
 // ---- types.cpp
+// Twelve bytes: returned in registers.
 struct TypeShape {
   enum class Kind : std::uint8_t { Path, TraitObject, Group, Paren, Tuple, Other };
-  Kind kind = Kind::Other;
   PathShape path{};  // Kind::Path
+  Kind kind = Kind::Other;
   bool dyn = false;  // Kind::TraitObject
-  int bounds = 0;
+  bool one_bound = false;
   bool trailing_plus = false;
-  bool first_bound_is_trait = false;
 };
+static_assert(sizeof(TypeShape) <= 12);
 Parsed<TypeShape> parse_type(Input& in);
 Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);

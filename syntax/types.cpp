@@ -24,7 +24,7 @@ TypeShape trait_object(bool dyn, int bounds, bool trailing_plus) {
   TypeShape t;
   t.kind = TypeShape::Kind::TraitObject;
   t.dyn = dyn;
-  t.bounds = bounds;
+  t.one_bound = bounds == 1;
   t.trailing_plus = trailing_plus;
   return t;
 }
@@ -99,8 +99,8 @@ Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
   }
   if (allow_plus && peek(in, punct("+"))) {
     bool bound = (first->kind == TypeShape::Kind::Path && !first->path.qself) ||
-                 (first->kind == TypeShape::Kind::TraitObject && !first->dyn &&
-                  first->bounds == 1 && !first->trailing_plus);
+                 (first->kind == TypeShape::Kind::TraitObject && !first->dyn && first->one_bound &&
+                  !first->trailing_plus);
     if (bound) return parse_plus_bounds(in);
   }
   TypeShape t;
