@@ -42,6 +42,35 @@ Parsed<PathShape> parse_mod_style_path(Input& in);
 Status parse_path_rest(Input& in, PathShape& path, bool expr_style);
 Status parse_path_segment(Input& in, PathShape& path, bool expr_style);
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style);
+// What comes after a path's first name and leaves the path to the whole rule: `::` (its
+// first `:`), and `<` in a type.
+inline constexpr TokenSet kPathGoesOnInExpr = {punct_code(':', true)};
+inline constexpr TokenSet kPathGoesOnInType = kPathGoesOnInExpr | punct_set("<");
+// The commonest path, one identifier or `Self` without arguments, taken when no code of `more`
+// follows it (`more` holds at least what the path rule reads on with): then the path rule
+// would read just that name, as one segment, and its shape is the default with one segment.
+// (The sets are constants in memory, taken by reference: a set that is a value is copied to
+// the stack to be indexed.)
+inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self")};
+// Only a plain token or the end of the level after the name is decided here: an invisible
+// group or the end of one (which the cursor would step through) leaves it to the path rule,
+// and so the fast case builds its cursor without a call.
+[[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  if (!kPathNames.contains(at.raw_code())) return false;
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode c = at.buffer()->code(next);
+  if (c == code::kEnd ? next != at.scope() : c == code::kNoneGroup || more.contains(c)) {
+    return false;
+  }
+  in.advance(Cursor(at.buffer(), next, at.scope()));
+  return true;
+}
+inline PathShape one_segment_path() {
+  PathShape path;
+  path.segments = 1;
+  return path;
+}
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);
 Status parse_const_argument(Input& in);

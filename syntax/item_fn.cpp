@@ -4,6 +4,7 @@
 
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -34,13 +35,14 @@ Parsed<Param> parse_param(Input& in) {
   // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
   // parameters skip the attempt.
   const bool reference = peek(in, punct("&"));
+  // The start enters no group, so a failed attempt steps back without a fork.
   if (reference || peek(in, keyword("mut")) || peek(in, keyword("self"))) {
-    Input ahead = in.fork();
-    if (auto self = parse_receiver_begin(ahead)) {
-      in.advance_to(ahead);
+    const Cursor start = in.cursor();
+    if (auto self = parse_receiver_begin(in)) {
       if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
       return Param{Param::Kind::Receiver, *self};
     }
+    in.advance(start);
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.
   if (peek(in, kIdent) && peek2(in, punct("<"))) {
@@ -60,7 +62,7 @@ Parsed<Param> parse_param(Input& in) {
 Status parse_function_params(Input& in) {
   bool any = false, receiver = false;
   while (!in.is_empty()) {
-    QUARVEX_TRY(parse_outer_attributes(in));
+    QUARVEX_TRY(outer_attributes(in));
     if (try_punct(in, "...")) {
       if (!in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
       break;

@@ -9,6 +9,9 @@ namespace quarvex::syntax {
 
 namespace {
 
+// What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
+constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
+
 TypeShape other() {
   return TypeShape{};
 }
@@ -66,6 +69,17 @@ Parsed<TypeShape> parse_trait_object(Input& in, bool allow_plus) {
   auto bounds = parse_object_bounds(in, dyn_span, allow_plus);
   if (!bounds) return std::move(bounds).error();
   return trait_object(dyn, bounds->count, bounds->trailing_plus);
+}
+
+// TraitObjectType : `dyn` TypeParamBounds; `dyn*` too.
+Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
+  auto dyn = parse_keyword(in, "dyn");
+  if (!dyn) return std::move(dyn).error();
+  bool star = try_punct(in, "*");
+  auto bounds = parse_object_bounds(in, *dyn, allow_plus);
+  if (!bounds) return std::move(bounds).error();
+  if (star) return other();
+  return trait_object(true, bounds->count, bounds->trailing_plus);
 }
 
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
@@ -237,11 +251,56 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   // The commonest starts, a path's name and a reference, go straight to their rule: no other
   // alternative begins with them, and the list of alternatives is only needed when none fits.
   if (peek(in, kIdent) && !(peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#")))) {
+    // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows.
+    if (try_one_segment_path(in, kTypeGoesOn)) {
+      return path_type(one_segment_path());
+    }
     return parse_path_like_type(in, false, allow_plus);
   }
   if (peek(in, punct("&"))) {
     QUARVEX_TRY(parse_reference(in));
     return other();
+  }
+
+  // The starts that one code decides, and that no alternative before theirs in the list below
+  // takes, go to the rule that the list picks for them; the list itself, which names every
+  // alternative it passes, is walked only for the rest.
+  switch (in.cursor().code()) {
+    case code::kParen:
+      return parse_paren_or_tuple(in, allow_plus);
+    case code::kBracket:
+      QUARVEX_TRY(parse_array_or_slice(in));
+      return other();
+    case punct_code('*', false):
+    case punct_code('*', true):
+      QUARVEX_TRY(parse_pointer(in));
+      return other();
+    case punct_code('!', false):
+    case punct_code('!', true):
+      QUARVEX_TRY(parse_punct(in, "!"));
+      return other();
+    case punct_code('<', false):
+    case punct_code('<', true):
+    case word_code("super"):
+    case word_code("self"):
+    case word_code("Self"):
+    case word_code("crate"):
+      return parse_path_like_type(in, false, allow_plus);
+    case word_code("fn"):
+    case word_code("unsafe"):
+    case word_code("extern"):
+      QUARVEX_TRY(parse_bare_fn(in));
+      return other();
+    case word_code("dyn"):
+      return parse_dyn_trait_object(in, allow_plus);
+    case word_code("impl"):
+      QUARVEX_TRY(parse_impl_trait(in, allow_plus));
+      return other();
+    case word_code("_"):
+      QUARVEX_TRY(parse_keyword(in, "_"));
+      return other();
+    default:
+      break;
   }
 
   bool has_lifetimes = false;
@@ -275,15 +334,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
       look.peek(punct("<"))) {
     return parse_path_like_type(in, has_lifetimes, allow_plus);
   }
-  if (look.peek(keyword("dyn"))) {
-    auto dyn = parse_keyword(in, "dyn");
-    if (!dyn) return std::move(dyn).error();
-    bool star = try_punct(in, "*");
-    auto bounds = parse_object_bounds(in, *dyn, allow_plus);
-    if (!bounds) return std::move(bounds).error();
-    if (star) return other();
-    return trait_object(true, bounds->count, bounds->trailing_plus);
-  }
+  if (look.peek(keyword("dyn"))) return parse_dyn_trait_object(in, allow_plus);
   if (look.peek(kBracket)) {
     QUARVEX_TRY(parse_array_or_slice(in));
     return other();

@@ -15,8 +15,6 @@ constexpr TokenSet kPathStartWords = words_set({"super", "self", "Self", "crate"
 constexpr TokenSet kSimpleSegmentStart = codes::kIdent | kPathStartWords;
 // The segments that are one of these words and take no generic arguments.
 constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try"});
-// The names of the segments that may take generic arguments.
-constexpr TokenSet kArgumentSegmentNames = codes::kIdent | words_set({"Self"});
 
 constexpr TokenCode kColonJoint = punct_code(':', true);
 constexpr TokenCode kColon = punct_code(':', false);
@@ -56,7 +54,7 @@ constexpr TokenCode kEquals = punct_code('=', false);
     in.advance(name.next());
     return ok();
   }
-  if (!kArgumentSegmentNames.contains(k)) {
+  if (!kPathNames.contains(k)) {
     // Neither a word nor an identifier: the identifier rule gives the error.
     QUARVEX_TRY(parse_ident(in));
   } else {
@@ -130,13 +128,20 @@ Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
   return read_more_segments(in, path, expr_style);
 }
 
-// PathInExpression / TypePath : `::`? Segment (`::` Segment)*
-Parsed<PathShape> parse_path(Input& in, bool expr_style) {
+namespace {
+
+// The one-segment path, with its set of codes that read on chosen at compile time.
+[[gnu::always_inline]] inline bool try_one_segment(Input& in, bool expr_style) {
+  return expr_style ? try_one_segment_path(in, kPathGoesOnInExpr)
+                    : try_one_segment_path(in, kPathGoesOnInType);
+}
+
+[[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
   return read_path(in, expr_style);
 }
 
-// QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
-Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
+// QualifiedPathInType after the test for the one-segment path.
+[[gnu::noinline]] Parsed<PathShape> read_qualified_path(Input& in, bool expr_style) {
   if (alone(in.cursor().code()) != kLess) return read_path(in, expr_style);
   take_punct(in, "<");
   QUARVEX_TRY(parse_type(in));
@@ -155,6 +160,21 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
     in.advance(*past);
   }
   return path;
+}
+
+}  // namespace
+
+// PathInExpression / TypePath : `::`? Segment (`::` Segment)*
+// A lone name is decided here, where no frame is needed for it.
+Parsed<PathShape> parse_path(Input& in, bool expr_style) {
+  if (try_one_segment(in, expr_style)) return one_segment_path();
+  return read_path_in_full(in, expr_style);
+}
+
+// QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
+Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
+  if (try_one_segment(in, expr_style)) return one_segment_path();
+  return read_qualified_path(in, expr_style);
 }
 
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
