@@ -11,6 +11,7 @@ namespace {
 
 // What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
+constexpr TokenCode kBuiltin = word_code("builtin");
 
 TypeShape other() {
   return TypeShape{};
@@ -244,17 +245,15 @@ Parsed<TypeShape> parse_type_without_plus(Input& in) {
   return parse_ambiguous_type(in, false, true);
 }
 
-// Type : TypeNoBounds | ImplTraitType | TraitObjectType
-Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+namespace {
+
+// Type after the stack check and the lone name.
+[[gnu::noinline]] Parsed<TypeShape> parse_type_alternatives(Input& in, bool allow_plus,
+                                                            bool allow_group_generic) {
   if (in.cursor().group(host::Delimiter::None)) return parse_type_group(in, allow_group_generic);
   // The commonest starts, a path's name and a reference, go straight to their rule: no other
   // alternative begins with them, and the list of alternatives is only needed when none fits.
   if (peek(in, kIdent) && !(peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#")))) {
-    // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows.
-    if (try_one_segment_path(in, kTypeGoesOn)) {
-      return path_type(one_segment_path());
-    }
     return parse_path_like_type(in, false, allow_plus);
   }
   if (peek(in, punct("&"))) {
@@ -361,6 +360,19 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   }
   if (look.peek(kLifetime)) return parse_trait_object(in, true);
   return look.error();
+}
+
+}  // namespace
+
+// Type : TypeNoBounds | ImplTraitType | TraitObjectType
+Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows; `builtin`
+  // may start builtin syntax instead. Decided here without a frame of its own.
+  if (in.cursor().raw_code() != kBuiltin && try_one_segment_path(in, kTypeGoesOn)) {
+    return path_type(one_segment_path());
+  }
+  return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
 // FunctionReturnType : `->` Type
