@@ -24,6 +24,14 @@ Parsed<host::Span> parse_receiver_begin(Input& in) {
   return self;
 }
 
+// IDENTIFIER `<`: an anonymous parameter's generic type. When the identifier is no invisible
+// group, the second token is simply the one after it.
+bool anonymous_generic_type_follows(const Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() == code::kNoneGroup) return peek(in, kIdent) && peek2(in, punct("<"));
+  return codes::kIdent.contains(at.raw_code()) && alone(at.next().code()) == punct_code('<', false);
+}
+
 struct Param {
   enum class Kind : std::uint8_t { Receiver, Typed, Variadic } kind;
   host::Span self_span{};
@@ -45,7 +53,7 @@ Parsed<Param> parse_param(Input& in) {
     in.advance(start);
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.
-  if (peek(in, kIdent) && peek2(in, punct("<"))) {
+  if (anonymous_generic_type_follows(in)) {
     QUARVEX_TRY(parse_type(in));
     return Param{Param::Kind::Typed};
   }
