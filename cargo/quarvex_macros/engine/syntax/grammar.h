@@ -55,9 +55,10 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
 // Only a plain token or the end of the level after the name is decided here: an invisible
 // group or the end of one (which the cursor would step through) leaves it to the path rule,
 // and so the fast case builds its cursor without a call.
-[[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
+[[gnu::always_inline]] inline bool try_lone_name(Input& in, const TokenSet& names,
+                                                 const TokenSet& more) {
   const Cursor at = in.cursor();
-  if (!kPathNames.contains(at.raw_code())) return false;
+  if (!names.contains(at.raw_code())) return false;
   const std::uint32_t next = at.pos() + 1;
   const TokenCode c = at.buffer()->code(next);
   if (c == code::kEnd ? next != at.scope() : c == code::kNoneGroup || more.contains(c)) {
@@ -65,6 +66,9 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
   }
   in.advance(Cursor(at.buffer(), next, at.scope()));
   return true;
+}
+[[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
+  return try_lone_name(in, kPathNames, more);
 }
 inline PathShape one_segment_path() {
   PathShape path;

@@ -96,6 +96,8 @@ constexpr TokenCode kEquals = punct_code('=', false);
 
 // SimplePath : `::`? SimplePathSegment (`::` SimplePathSegment)*
 Parsed<PathShape> parse_mod_style_path(Input& in) {
+  // One segment that no `::` follows, as in most attributes: what the loop below reads there.
+  if (try_lone_name(in, kSimpleSegmentStart, kPathGoesOnInExpr)) return one_segment_path();
   PathShape path;
   if (const auto past = past_path_separator(in.cursor())) {
     path.leading_colon = true;
@@ -179,7 +181,7 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
 
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
-  (void)try_punct(in, "::");
+  if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
   QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
