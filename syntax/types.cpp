@@ -3,6 +3,7 @@
 // function_types.cpp.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
@@ -186,9 +187,9 @@ Status parse_pointer(Input& in) {
   return ok();
 }
 
-// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds
+// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
 Status parse_reference(Input& in) {
-  QUARVEX_TRY(parse_punct(in, "&"));
+  take_punct(in, "&");
   if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
   QUARVEX_TRY(parse_type_without_plus(in));
