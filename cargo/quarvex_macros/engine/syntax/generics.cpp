@@ -77,17 +77,23 @@ Status try_generic_params(Input& in) {
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(outer_attributes(in));
-    Lookahead look(in);
-    if (look.peek(kLifetime)) {
-      QUARVEX_TRY(parse_lifetime_param(in));
-    } else if (look.peek(kIdent)) {
+    // A type parameter's name, the commonest, is what the list of alternatives picks for an
+    // identifier: the list, which names the alternatives it passes, is for the others.
+    if (codes::kIdent.contains(in.cursor().code())) {
       QUARVEX_TRY(parse_type_param(in));
-    } else if (look.peek(keyword("const"))) {
-      QUARVEX_TRY(parse_const_param(in));
-    } else if (peek(in, keyword("_"))) {
-      QUARVEX_TRY(parse_any_ident(in));
     } else {
-      return look.error();
+      Lookahead look(in);
+      if (look.peek(kLifetime)) {
+        QUARVEX_TRY(parse_lifetime_param(in));
+      } else if (look.peek(kIdent)) {
+        QUARVEX_TRY(parse_type_param(in));
+      } else if (look.peek(keyword("const"))) {
+        QUARVEX_TRY(parse_const_param(in));
+      } else if (peek(in, keyword("_"))) {
+        QUARVEX_TRY(parse_any_ident(in));
+      } else {
+        return look.error();
+      }
     }
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_punct(in, ","));
