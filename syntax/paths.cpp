@@ -16,6 +16,10 @@ constexpr TokenSet kSimpleSegmentStart = codes::kIdent | kPathStartWords;
 // The segments that are one of these words and take no generic arguments.
 constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try"});
 
+// What makes more of a generic argument than a lone name.
+constexpr TokenSet kArgumentGoesOn = kPathGoesOnInType | punct_set("!+=:");
+constexpr TokenCode kBuiltin = word_code("builtin");
+
 constexpr TokenCode kColonJoint = punct_code(':', true);
 constexpr TokenCode kColon = punct_code(':', false);
 constexpr TokenCode kLess = punct_code('<', false);
@@ -196,6 +200,12 @@ Status parse_angle_bracketed_arguments(Input& in) {
 // GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 Status parse_generic_argument(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
+  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
+  // tests below then find neither a binding nor bounds.
+  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
+    return ok();
+  }
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
     QUARVEX_TRY(parse_lifetime(in));
     return ok();
