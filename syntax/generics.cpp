@@ -1,6 +1,7 @@
 // Generic parameters, where clauses, `for<'a>` binders and the bounds of type parameters and
 // trait objects.
 #include "syntax/grammar.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -46,9 +47,14 @@ Status parse_bound_sequence(Input& in, bool stop_at_eq) {
   return ok();
 }
 
+// The end of a where clause: the end of the input, `{`, `,`, `;`, `=`, or a `:` (which the
+// caller may take to end it even when it starts `::`). One code decides all but `::`.
 bool at_where_clause_end(const Input& in, bool colon_ends) {
-  return in.is_empty() || peek(in, kBrace) || peek(in, punct(",")) || peek(in, punct(";")) ||
-         (peek(in, punct(":")) && (colon_ends || !peek(in, punct("::")))) || peek(in, punct("="));
+  static constexpr TokenSet kEnds = TokenSet{code::kBrace} | punct_set(",;=");
+  const TokenCode c = in.cursor().code();
+  if (in.is_empty() || kEnds.contains(c)) return true;
+  if (alone(c) != punct_code(':', false)) return false;
+  return colon_ends || !peek(in, punct("::"));
 }
 
 }  // namespace
@@ -70,18 +76,24 @@ Status try_generic_params(Input& in) {
   QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_outer_attributes(in));
-    Lookahead look(in);
-    if (look.peek(kLifetime)) {
-      QUARVEX_TRY(parse_lifetime_param(in));
-    } else if (look.peek(kIdent)) {
+    QUARVEX_TRY(outer_attributes(in));
+    // A type parameter's name, the commonest, is what the list of alternatives picks for an
+    // identifier: the list, which names the alternatives it passes, is for the others.
+    if (codes::kIdent.contains(in.cursor().code())) {
       QUARVEX_TRY(parse_type_param(in));
-    } else if (look.peek(keyword("const"))) {
-      QUARVEX_TRY(parse_const_param(in));
-    } else if (peek(in, keyword("_"))) {
-      QUARVEX_TRY(parse_any_ident(in));
     } else {
-      return look.error();
+      Lookahead look(in);
+      if (look.peek(kLifetime)) {
+        QUARVEX_TRY(parse_lifetime_param(in));
+      } else if (look.peek(kIdent)) {
+        QUARVEX_TRY(parse_type_param(in));
+      } else if (look.peek(keyword("const"))) {
+        QUARVEX_TRY(parse_const_param(in));
+      } else if (peek(in, keyword("_"))) {
+        QUARVEX_TRY(parse_any_ident(in));
+      } else {
+        return look.error();
+      }
     }
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_punct(in, ","));
@@ -92,7 +104,7 @@ Status try_generic_params(Input& in) {
 
 // GenericParam : OuterAttribute* ( LifetimeParam | TypeParam | ConstParam )
 Status parse_generic_param(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   Lookahead look(in);
   if (look.peek(kIdent)) return parse_type_param(in);
   if (look.peek(kLifetime)) return parse_lifetime_param(in);
@@ -102,7 +114,7 @@ Status parse_generic_param(Input& in) {
 
 // LifetimeParam : Lifetime ( `:` LifetimeBounds )?
 Status parse_lifetime_param(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(parse_lifetime(in));
   if (!peek(in, punct(":"))) return ok();
   QUARVEX_TRY(parse_punct(in, ":"));
@@ -117,7 +129,7 @@ Status parse_lifetime_param(Input& in) {
 
 // TypeParam : IDENTIFIER ( `:` TypeParamBounds? )? ( `=` Type )?
 Status parse_type_param(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(parse_ident(in));
   if (try_punct(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
   if (try_punct(in, "=")) QUARVEX_TRY(parse_type(in));
@@ -126,7 +138,7 @@ Status parse_type_param(Input& in) {
 
 // ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArgument )?
 Status parse_const_param(Input& in) {
-  QUARVEX_TRY(parse_outer_attributes(in));
+  QUARVEX_TRY(outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, "const"));
   QUARVEX_TRY(parse_ident(in));
   QUARVEX_TRY(parse_punct(in, ":"));
@@ -274,7 +286,7 @@ Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
 //              ParenthesizedArgs?
 Status parse_trait_bound(Input& in, bool allow_const, bool* is_const) {
   bool lifetimes = false;
-  QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
+  if (peek(in, keyword("for"))) QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
   bool conditionally_const = peek(in, kBracket);
   bool unconditionally_const = !conditionally_const && peek(in, keyword("const"));
   if (conditionally_const) {
@@ -288,8 +300,13 @@ Status parse_trait_bound(Input& in, bool allow_const, bool* is_const) {
     if (!konst) return std::move(konst).error();
     if (!allow_const) return ParseError(*konst, MessageKind::ConstNotAllowed);
   }
-  host::Span question = in.span();
-  bool maybe = try_punct(in, "?");
+  // The span of `?` is needed only for the error below, which only a `?` can meet.
+  const bool maybe = peek(in, punct("?"));
+  host::Span question;
+  if (maybe) {
+    question = in.span();
+    take_punct(in, "?");
+  }
   if (!lifetimes && maybe) QUARVEX_TRY(try_bound_lifetimes(in, &lifetimes));
   auto path = parse_path(in, false);
   if (!path) return std::move(path).error();

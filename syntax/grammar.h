@@ -28,10 +28,11 @@ Parsed<Vis> parse_visibility(Input& in);
 
 // ---- paths.cpp
 enum class Args : std::uint8_t { None, AngleBracketed, Parenthesized };
+// Eight bytes, so that a rule's result carries it in registers (and a type's shape too).
 struct PathShape {
+  int segments = 0;
   bool qself = false;
   bool leading_colon = false;
-  int segments = 0;
   Args last_args = Args::None;
   bool mod_style = true;  // no segment has arguments
 };
@@ -41,6 +42,39 @@ Parsed<PathShape> parse_mod_style_path(Input& in);
 Status parse_path_rest(Input& in, PathShape& path, bool expr_style);
 Status parse_path_segment(Input& in, PathShape& path, bool expr_style);
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style);
+// What comes after a path's first name and leaves the path to the whole rule: `::` (its
+// first `:`), and `<` in a type.
+inline constexpr TokenSet kPathGoesOnInExpr = {punct_code(':', true)};
+inline constexpr TokenSet kPathGoesOnInType = kPathGoesOnInExpr | punct_set("<");
+// The commonest path, one identifier or `Self` without arguments, taken when no code of `more`
+// follows it (`more` holds at least what the path rule reads on with): then the path rule
+// would read just that name, as one segment, and its shape is the default with one segment.
+// (The sets are constants in memory, taken by reference: a set that is a value is copied to
+// the stack to be indexed.)
+inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self")};
+// Only a plain token or the end of the level after the name is decided here: an invisible
+// group or the end of one (which the cursor would step through) leaves it to the path rule,
+// and so the fast case builds its cursor without a call.
+[[gnu::always_inline]] inline bool try_lone_name(Input& in, const TokenSet& names,
+                                                 const TokenSet& more) {
+  const Cursor at = in.cursor();
+  if (!names.contains(at.raw_code())) return false;
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode c = at.buffer()->code(next);
+  if (c == code::kEnd ? next != at.scope() : c == code::kNoneGroup || more.contains(c)) {
+    return false;
+  }
+  in.advance(Cursor(at.buffer(), next, at.scope()));
+  return true;
+}
+[[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
+  return try_lone_name(in, kPathNames, more);
+}
+inline PathShape one_segment_path() {
+  PathShape path;
+  path.segments = 1;
+  return path;
+}
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);
 Status parse_const_argument(Input& in);
@@ -82,15 +116,16 @@ Status parse_more_bounds(Input& in, BoundList& list, bool allow_precise_capture,
 Status parse_trait_bound(Input& in, bool allow_const, bool* is_const = nullptr);
 
 // ---- types.cpp
+// Twelve bytes: returned in registers.
 struct TypeShape {
   enum class Kind : std::uint8_t { Path, TraitObject, Group, Paren, Tuple, Other };
-  Kind kind = Kind::Other;
   PathShape path{};  // Kind::Path
+  Kind kind = Kind::Other;
   bool dyn = false;  // Kind::TraitObject
-  int bounds = 0;
+  bool one_bound = false;
   bool trailing_plus = false;
-  bool first_bound_is_trait = false;
 };
+static_assert(sizeof(TypeShape) <= 12);
 Parsed<TypeShape> parse_type(Input& in);
 Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);

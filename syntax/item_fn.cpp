@@ -4,6 +4,7 @@
 
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 
 namespace quarvex::syntax {
 
@@ -23,6 +24,14 @@ Parsed<host::Span> parse_receiver_begin(Input& in) {
   return self;
 }
 
+// IDENTIFIER `<`: an anonymous parameter's generic type. When the identifier is no invisible
+// group, the second token is simply the one after it.
+bool anonymous_generic_type_follows(const Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() == code::kNoneGroup) return peek(in, kIdent) && peek2(in, punct("<"));
+  return codes::kIdent.contains(at.raw_code()) && alone(at.next().code()) == punct_code('<', false);
+}
+
 struct Param {
   enum class Kind : std::uint8_t { Receiver, Typed, Variadic } kind;
   host::Span self_span{};
@@ -34,16 +43,17 @@ Parsed<Param> parse_param(Input& in) {
   // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
   // parameters skip the attempt.
   const bool reference = peek(in, punct("&"));
+  // The start enters no group, so a failed attempt steps back without a fork.
   if (reference || peek(in, keyword("mut")) || peek(in, keyword("self"))) {
-    Input ahead = in.fork();
-    if (auto self = parse_receiver_begin(ahead)) {
-      in.advance_to(ahead);
+    const Cursor start = in.cursor();
+    if (auto self = parse_receiver_begin(in)) {
       if (!reference && try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
       return Param{Param::Kind::Receiver, *self};
     }
+    in.advance(start);
   }
   // An anonymous parameter of the 2015 edition, such as `Vec<u8>`.
-  if (peek(in, kIdent) && peek2(in, punct("<"))) {
+  if (anonymous_generic_type_follows(in)) {
     QUARVEX_TRY(parse_type(in));
     return Param{Param::Kind::Typed};
   }
@@ -60,7 +70,7 @@ Parsed<Param> parse_param(Input& in) {
 Status parse_function_params(Input& in) {
   bool any = false, receiver = false;
   while (!in.is_empty()) {
-    QUARVEX_TRY(parse_outer_attributes(in));
+    QUARVEX_TRY(outer_attributes(in));
     if (try_punct(in, "...")) {
       if (!in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
       break;

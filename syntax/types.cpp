@@ -3,11 +3,16 @@
 // function_types.cpp.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/peeked.h"
 #include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
 namespace {
+
+// What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
+constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
+constexpr TokenCode kBuiltin = word_code("builtin");
 
 TypeShape other() {
   return TypeShape{};
@@ -24,7 +29,7 @@ TypeShape trait_object(bool dyn, int bounds, bool trailing_plus) {
   TypeShape t;
   t.kind = TypeShape::Kind::TraitObject;
   t.dyn = dyn;
-  t.bounds = bounds;
+  t.one_bound = bounds == 1;
   t.trailing_plus = trailing_plus;
   return t;
 }
@@ -68,6 +73,17 @@ Parsed<TypeShape> parse_trait_object(Input& in, bool allow_plus) {
   return trait_object(dyn, bounds->count, bounds->trailing_plus);
 }
 
+// TraitObjectType : `dyn` TypeParamBounds; `dyn*` too.
+Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
+  auto dyn = parse_keyword(in, "dyn");
+  if (!dyn) return std::move(dyn).error();
+  bool star = try_punct(in, "*");
+  auto bounds = parse_object_bounds(in, *dyn, allow_plus);
+  if (!bounds) return std::move(bounds).error();
+  if (star) return other();
+  return trait_object(true, bounds->count, bounds->trailing_plus);
+}
+
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
 Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
@@ -99,8 +115,8 @@ Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
   }
   if (allow_plus && peek(in, punct("+"))) {
     bool bound = (first->kind == TypeShape::Kind::Path && !first->path.qself) ||
-                 (first->kind == TypeShape::Kind::TraitObject && !first->dyn &&
-                  first->bounds == 1 && !first->trailing_plus);
+                 (first->kind == TypeShape::Kind::TraitObject && !first->dyn && first->one_bound &&
+                  !first->trailing_plus);
     if (bound) return parse_plus_bounds(in);
   }
   TypeShape t;
@@ -171,9 +187,9 @@ Status parse_pointer(Input& in) {
   return ok();
 }
 
-// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds
+// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
 Status parse_reference(Input& in) {
-  QUARVEX_TRY(parse_punct(in, "&"));
+  take_punct(in, "&");
   if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
   QUARVEX_TRY(parse_type_without_plus(in));
@@ -230,9 +246,11 @@ Parsed<TypeShape> parse_type_without_plus(Input& in) {
   return parse_ambiguous_type(in, false, true);
 }
 
-// Type : TypeNoBounds | ImplTraitType | TraitObjectType
-Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+namespace {
+
+// Type after the stack check and the lone name.
+[[gnu::noinline]] Parsed<TypeShape> parse_type_alternatives(Input& in, bool allow_plus,
+                                                            bool allow_group_generic) {
   if (in.cursor().group(host::Delimiter::None)) return parse_type_group(in, allow_group_generic);
   // The commonest starts, a path's name and a reference, go straight to their rule: no other
   // alternative begins with them, and the list of alternatives is only needed when none fits.
@@ -242,6 +260,47 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   if (peek(in, punct("&"))) {
     QUARVEX_TRY(parse_reference(in));
     return other();
+  }
+
+  // The starts that one code decides, and that no alternative before theirs in the list below
+  // takes, go to the rule that the list picks for them; the list itself, which names every
+  // alternative it passes, is walked only for the rest.
+  switch (in.cursor().code()) {
+    case code::kParen:
+      return parse_paren_or_tuple(in, allow_plus);
+    case code::kBracket:
+      QUARVEX_TRY(parse_array_or_slice(in));
+      return other();
+    case punct_code('*', false):
+    case punct_code('*', true):
+      QUARVEX_TRY(parse_pointer(in));
+      return other();
+    case punct_code('!', false):
+    case punct_code('!', true):
+      QUARVEX_TRY(parse_punct(in, "!"));
+      return other();
+    case punct_code('<', false):
+    case punct_code('<', true):
+    case word_code("super"):
+    case word_code("self"):
+    case word_code("Self"):
+    case word_code("crate"):
+      return parse_path_like_type(in, false, allow_plus);
+    case word_code("fn"):
+    case word_code("unsafe"):
+    case word_code("extern"):
+      QUARVEX_TRY(parse_bare_fn(in));
+      return other();
+    case word_code("dyn"):
+      return parse_dyn_trait_object(in, allow_plus);
+    case word_code("impl"):
+      QUARVEX_TRY(parse_impl_trait(in, allow_plus));
+      return other();
+    case word_code("_"):
+      QUARVEX_TRY(parse_keyword(in, "_"));
+      return other();
+    default:
+      break;
   }
 
   bool has_lifetimes = false;
@@ -275,15 +334,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
       look.peek(punct("<"))) {
     return parse_path_like_type(in, has_lifetimes, allow_plus);
   }
-  if (look.peek(keyword("dyn"))) {
-    auto dyn = parse_keyword(in, "dyn");
-    if (!dyn) return std::move(dyn).error();
-    bool star = try_punct(in, "*");
-    auto bounds = parse_object_bounds(in, *dyn, allow_plus);
-    if (!bounds) return std::move(bounds).error();
-    if (star) return other();
-    return trait_object(true, bounds->count, bounds->trailing_plus);
-  }
+  if (look.peek(keyword("dyn"))) return parse_dyn_trait_object(in, allow_plus);
   if (look.peek(kBracket)) {
     QUARVEX_TRY(parse_array_or_slice(in));
     return other();
@@ -310,6 +361,19 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   }
   if (look.peek(kLifetime)) return parse_trait_object(in, true);
   return look.error();
+}
+
+}  // namespace
+
+// Type : TypeNoBounds | ImplTraitType | TraitObjectType
+Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows; `builtin`
+  // may start builtin syntax instead. Decided here without a frame of its own.
+  if (in.cursor().raw_code() != kBuiltin && try_one_segment_path(in, kTypeGoesOn)) {
+    return path_type(one_segment_path());
+  }
+  return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
 // FunctionReturnType : `->` Type

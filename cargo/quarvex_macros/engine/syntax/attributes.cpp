@@ -15,14 +15,13 @@ Status parse_meta_after_path(Input& in) {
   }
   if (!peek(in, punct("="))) return ok();
   QUARVEX_TRY(parse_punct(in, "="));
-  // A lone literal is taken as is; anything else is an expression.
-  Input ahead = in.fork();
-  if (peek(ahead, kLiteral)) {
-    QUARVEX_TRY(parse_literal(ahead));
-    if (ahead.is_empty()) {
-      in.advance_to(ahead);
-      return ok();
-    }
+  // A lone literal is taken as is; anything else is an expression. A literal enters no group,
+  // so reading it and stepping back leaves no trace: no fork is needed.
+  if (peek(in, kLiteral)) {
+    const Cursor start = in.cursor();
+    QUARVEX_TRY(parse_literal(in));
+    if (in.is_empty()) return ok();
+    in.advance(start);
   }
   if (peek(in, punct("#")) && peek2(in, kBracket)) {
     return in.error(MessageKind::AttributeInsideAttribute);

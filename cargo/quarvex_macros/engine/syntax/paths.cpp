@@ -11,22 +11,110 @@ namespace {
 
 // The words that begin a segment besides identifiers.
 constexpr TokenSet kPathStartWords = words_set({"super", "self", "Self", "crate"});
+// What begins a segment of a simple path.
+constexpr TokenSet kSimpleSegmentStart = codes::kIdent | kPathStartWords;
 // The segments that are one of these words and take no generic arguments.
 constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try"});
+
+// What makes more of a generic argument than a lone name.
+constexpr TokenSet kArgumentGoesOn = kPathGoesOnInType | punct_set("!+=:");
+constexpr TokenCode kBuiltin = word_code("builtin");
+
+constexpr TokenCode kColonJoint = punct_code(':', true);
+constexpr TokenCode kColon = punct_code(':', false);
+constexpr TokenCode kLess = punct_code('<', false);
+constexpr TokenCode kLessJoint = punct_code('<', true);
+constexpr TokenCode kEquals = punct_code('=', false);
+
+// The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
+// joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
+// steps as taking it; the token after `::` is the one that peeking for the third token sees,
+// since neither `:` is a lifetime's quote.
+[[gnu::always_inline]] inline std::optional<Cursor> past_path_separator(Cursor at) {
+  if (at.code() != kColonJoint) return std::nullopt;
+  const Cursor second = at.next();
+  if (alone(second.code()) != kColon) return std::nullopt;
+  return second.next();
+}
+
+// Whether generic arguments follow a segment's name at `at`: `<` in a type (but not `<=`),
+// `::<` anywhere.
+[[gnu::always_inline]] inline bool arguments_follow(Cursor at, bool expr_style) {
+  const TokenCode c = at.code();
+  if (alone(c) == kLess)
+    return !expr_style && !(c == kLessJoint && alone(at.next().code()) == kEquals);
+  const auto past = past_path_separator(at);
+  return past && alone(past->code()) == kLess;
+}
+
+// PathExprSegment / TypePathSegment : PathIdentSegment (`::`? GenericArgs)?
+// One code decides the segment's name; only a segment that takes arguments looks further.
+[[gnu::always_inline]] inline Status read_segment(Input& in, PathShape& path, bool expr_style) {
+  ++path.segments;
+  path.last_args = Args::None;
+  const Cursor name = in.cursor().ignore_none();
+  const TokenCode k = name.raw_code();
+  if (kBareSegmentWords.contains(k)) {
+    in.advance(name.next());
+    return ok();
+  }
+  if (!kPathNames.contains(k)) {
+    // Neither a word nor an identifier: the identifier rule gives the error.
+    QUARVEX_TRY(parse_ident(in));
+  } else {
+    in.advance(name.next());
+  }
+  if (arguments_follow(in.cursor(), expr_style)) {
+    QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+    path.last_args = Args::AngleBracketed;
+    path.mod_style = false;
+  }
+  return ok();
+}
+
+// (`::` Segment)*, up to a `::` that a parenthesis follows (`Fn::()` and the like are left to
+// the caller).
+[[gnu::always_inline]] inline Status read_more_segments(Input& in, PathShape& path,
+                                                        bool expr_style) {
+  for (;;) {
+    const auto past = past_path_separator(in.cursor());
+    if (!past || past->code() == code::kParen) return ok();
+    in.advance(*past);
+    QUARVEX_TRY(read_segment(in, path, expr_style));
+  }
+}
+
+// `::`? Segment (`::` Segment)*
+[[gnu::always_inline]] inline Parsed<PathShape> read_path(Input& in, bool expr_style) {
+  PathShape path;
+  if (const auto past = past_path_separator(in.cursor())) {
+    path.leading_colon = true;
+    in.advance(*past);
+  }
+  QUARVEX_TRY(read_segment(in, path, expr_style));
+  QUARVEX_TRY(read_more_segments(in, path, expr_style));
+  return path;
+}
 
 }  // namespace
 
 // SimplePath : `::`? SimplePathSegment (`::` SimplePathSegment)*
 Parsed<PathShape> parse_mod_style_path(Input& in) {
+  // One segment that no `::` follows, as in most attributes: what the loop below reads there.
+  if (try_lone_name(in, kSimpleSegmentStart, kPathGoesOnInExpr)) return one_segment_path();
   PathShape path;
-  path.leading_colon = try_punct(in, "::");
+  if (const auto past = past_path_separator(in.cursor())) {
+    path.leading_colon = true;
+    in.advance(*past);
+  }
   bool trailing_colons = false;
-  while (peek(in, kIdent) || peek_any(in.cursor(), kPathStartWords)) {
+  while (kSimpleSegmentStart.contains(in.cursor().code())) {
     take_token(in);
     ++path.segments;
     trailing_colons = false;
-    if (!peek(in, punct("::"))) break;
-    take_punct(in, "::");
+    const auto past = past_path_separator(in.cursor());
+    if (!past) break;
+    in.advance(*past);
     trailing_colons = true;
   }
   if (path.segments == 0) {
@@ -38,48 +126,29 @@ Parsed<PathShape> parse_mod_style_path(Input& in) {
   return path;
 }
 
-// PathExprSegment / TypePathSegment : PathIdentSegment (`::`? GenericArgs)?
 Status parse_path_segment(Input& in, PathShape& path, bool expr_style) {
-  ++path.segments;
-  path.last_args = Args::None;
-  if (peek_any(in.cursor(), kBareSegmentWords)) {
-    take_token(in);
-    return ok();
-  }
-  if (peek(in, keyword("Self"))) {
-    take_token(in);
-  } else {
-    QUARVEX_TRY(take_ident(in));
-  }
-  if ((!expr_style && peek(in, punct("<")) && !peek(in, punct("<="))) ||
-      (peek(in, punct("::")) && peek3(in, punct("<")))) {
-    QUARVEX_TRY(parse_angle_bracketed_arguments(in));
-    path.last_args = Args::AngleBracketed;
-    path.mod_style = false;
-  }
-  return ok();
+  return read_segment(in, path, expr_style);
 }
 
 Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
-  while (peek(in, punct("::")) && !peek3(in, kParen)) {
-    take_punct(in, "::");
-    QUARVEX_TRY(parse_path_segment(in, path, expr_style));
-  }
-  return ok();
+  return read_more_segments(in, path, expr_style);
 }
 
-// PathInExpression / TypePath : `::`? Segment (`::` Segment)*
-Parsed<PathShape> parse_path(Input& in, bool expr_style) {
-  PathShape path;
-  path.leading_colon = try_punct(in, "::");
-  QUARVEX_TRY(parse_path_segment(in, path, expr_style));
-  QUARVEX_TRY(parse_path_rest(in, path, expr_style));
-  return path;
+namespace {
+
+// The one-segment path, with its set of codes that read on chosen at compile time.
+[[gnu::always_inline]] inline bool try_one_segment(Input& in, bool expr_style) {
+  return expr_style ? try_one_segment_path(in, kPathGoesOnInExpr)
+                    : try_one_segment_path(in, kPathGoesOnInType);
 }
 
-// QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
-Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
-  if (!peek(in, punct("<"))) return parse_path(in, expr_style);
+[[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
+  return read_path(in, expr_style);
+}
+
+// QualifiedPathInType after the test for the one-segment path.
+[[gnu::noinline]] Parsed<PathShape> read_qualified_path(Input& in, bool expr_style) {
+  if (alone(in.cursor().code()) != kLess) return read_path(in, expr_style);
   take_punct(in, "<");
   QUARVEX_TRY(parse_type(in));
   if (peek(in, keyword("as"))) {
@@ -91,16 +160,32 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   PathShape path;
   path.qself = true;
   for (;;) {
-    QUARVEX_TRY(parse_path_segment(in, path, expr_style));
-    if (!peek(in, punct("::"))) break;
-    take_punct(in, "::");
+    QUARVEX_TRY(read_segment(in, path, expr_style));
+    const auto past = past_path_separator(in.cursor());
+    if (!past) break;
+    in.advance(*past);
   }
   return path;
 }
 
+}  // namespace
+
+// PathInExpression / TypePath : `::`? Segment (`::` Segment)*
+// A lone name is decided here, where no frame is needed for it.
+Parsed<PathShape> parse_path(Input& in, bool expr_style) {
+  if (try_one_segment(in, expr_style)) return one_segment_path();
+  return read_path_in_full(in, expr_style);
+}
+
+// QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
+Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
+  if (try_one_segment(in, expr_style)) return one_segment_path();
+  return read_qualified_path(in, expr_style);
+}
+
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
-  (void)try_punct(in, "::");
+  if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
   QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
@@ -115,6 +200,12 @@ Status parse_angle_bracketed_arguments(Input& in) {
 // GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 Status parse_generic_argument(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
+  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
+  // tests below then find neither a binding nor bounds.
+  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
+    return ok();
+  }
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
     QUARVEX_TRY(parse_lifetime(in));
     return ok();
