@@ -66,8 +66,15 @@ Status parse_struct_literal(Input& in) {
   return ok();
 }
 
-// After a path: a macro invocation, a struct literal, or the path itself.
-Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_struct) {
+ExprShape path_shape(const PathShape& path) {
+  ExprShape e = shape(Kind::Path);
+  e.set_path(path);
+  return e;
+}
+
+// A macro invocation or a struct literal after a path, which a `!` or a brace follows.
+[[gnu::noinline]] Parsed<ExprShape> parse_macro_or_struct_literal(Input& in, PathShape path,
+                                                                  bool allow_struct) {
   if (!path.qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path.mod_style) {
     take_punct(in, "!");
     auto g = parse_any_delimiter(in);
@@ -80,9 +87,18 @@ Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_
     QUARVEX_TRY(parse_struct_literal(in));
     return shape(Kind::Other);
   }
-  ExprShape e = shape(Kind::Path);
-  e.path = path;
-  return e;
+  return path_shape(path);
+}
+
+// After a path: a macro invocation, a struct literal, or the path itself.
+[[gnu::always_inline]] inline Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path,
+                                                                        bool allow_struct) {
+  // Most paths are followed by neither a `!` nor braces: one lookup decides that.
+  static constexpr TokenSet kMacroOrFields = punct_set("!") | TokenSet{code::kBrace};
+  if (peek_any(in.cursor(), kMacroOrFields)) {
+    return parse_macro_or_struct_literal(in, path, allow_struct);
+  }
+  return path_shape(path);
 }
 
 }  // namespace
@@ -96,12 +112,12 @@ Parsed<ExprShape> parse_expr_group(Input& in, bool allow_struct) {
   }();
   if (!inner) return inner;
   if (inner->kind == Kind::Path && !inner->has_attributes) {
-    PathShape path = inner->path;
+    PathShape path = inner->path();
     int grouped = path.segments;
     QUARVEX_TRY(parse_path_rest(in, path, true));
     auto extended = parse_path_rest_of_expr(in, path, allow_struct);
     if (!extended) return extended;
-    if (!(extended->kind == Kind::Path && extended->path.segments == grouped)) return extended;
+    if (!(extended->kind == Kind::Path && extended->path().segments == grouped)) return extended;
   }
   return shape(Kind::Group);
 }
@@ -192,13 +208,11 @@ Parsed<ExprShape> parse_path_operand(Input& in, bool allow_struct) {
 
 }  // namespace
 
-// The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
-Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
-  // The commonest operands, a name and a literal token, are told by the code alone: none of
-  // the alternatives before the path begins with a plain identifier or these words.
-  static constexpr TokenSet kPathFirst =
-      TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
-  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
+namespace {
+
+// The operands other than a path that begins with a name (see parse_atom), in the order the
+// operand rule tries its alternatives.
+[[gnu::noinline]] Parsed<ExprShape> parse_atom_other(Input& in, bool allow_struct) {
   if (peek(in, kNoneGroup)) return parse_expr_group(in, allow_struct);
   if (peek(in, kLiteral)) {
     QUARVEX_TRY(parse_literal(in));
@@ -275,6 +289,18 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   return in.error(MessageKind::ExpectedAnExpression);
+}
+
+}  // namespace
+
+// The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
+Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
+  // The commonest operand, a name, is told by the code alone: none of the alternatives before
+  // the path begins with a plain identifier or these words.
+  static constexpr TokenSet kPathFirst =
+      TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
+  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
+  return parse_atom_other(in, allow_struct);
 }
 
 }  // namespace quarvex::syntax

@@ -104,18 +104,23 @@ Parsed<bool> parse_multi_index(Input& in) {
 }  // namespace
 
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
+Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
+  // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
+  // comes back unchanged when no operator follows.
+  Kind kind = operand.kind;
+  bool read = false;
   for (;;) {
     // Most operands have no operator after them.
     if (!peek_any(in.cursor(), kPostfixStart)) break;
     if (peek(in, kParen)) {
       QUARVEX_TRY(parse_call_arguments(in));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && e.kind != Kind::Range) {
+      kind = Kind::Other;
+    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && kind != Kind::Range) {
       take_punct(in, ".");
       auto whole = parse_multi_index(in);
       if (!whole) return std::move(whole).error();
-      e = shape(Kind::Other);
+      kind = Kind::Other;
+      read = true;
       if (*whole) continue;
       if (try_keyword(in, "await")) continue;
       auto named = parse_member(in);
@@ -131,15 +136,17 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
       auto content = parse_delimited(in, host::Delimiter::Bracket);
       if (!content) return std::move(content).error();
       QUARVEX_TRY(parse_expr(*content));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct("?")) && e.kind != Kind::Range) {
+      kind = Kind::Other;
+    } else if (peek(in, punct("?")) && kind != Kind::Range) {
       take_punct(in, "?");
-      e = shape(Kind::Other);
+      kind = Kind::Other;
     } else {
       break;
     }
+    read = true;
   }
-  return e;
+  if (!read) return operand;
+  return shape(Kind::Other);
 }
 
 // Member : IDENTIFIER | TUPLE_INDEX
