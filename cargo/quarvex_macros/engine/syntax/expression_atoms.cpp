@@ -231,7 +231,15 @@ namespace {
     QUARVEX_TRY(parse_block(in, false));
     return shape(Kind::TryBlock);
   }
-  if (peek_closure_start(in)) {
+  // The closure's and the path's first tokens, each tested by one lookup before the peeks
+  // that need more than the first token.
+  static constexpr TokenSet kClosureFirst =
+      punct_set("|") | words_set({"move", "for", "const", "static", "async"});
+  static constexpr TokenSet kPathStart =
+      codes::kIdent | punct_set("<") | TokenSet{punct_code(':', true), word_code("self"),
+                                                word_code("Self"),     word_code("super"),
+                                                word_code("crate"),    word_code("try")};
+  if (peek_any(in.cursor(), kClosureFirst) && peek_closure_start(in)) {
     QUARVEX_TRY(parse_closure(in, allow_struct));
     return shape(Kind::Other);
   }
@@ -239,7 +247,9 @@ namespace {
     QUARVEX_TRY(parse_builtin_syntax(in));
     return shape(Kind::Other);
   }
-  if (peek_path_start(in)) return parse_path_operand(in, allow_struct);
+  if (peek_any(in.cursor(), kPathStart) && peek_path_start(in)) {
+    return parse_path_operand(in, allow_struct);
+  }
   if (peek(in, kParen)) {
     QUARVEX_TRY(parse_paren_or_tuple(in));
     return shape(Kind::Other);

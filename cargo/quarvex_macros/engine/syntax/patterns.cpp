@@ -287,6 +287,13 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     if (!path_follows_ident(in)) return parse_ident_pattern(in);
     return parse_path_pattern(in);
   }
+  // A literal token and `_` are told by the code as well: no alternative before theirs begins
+  // with one.
+  if (codes::kLiteral.contains(in.cursor().code())) return parse_literal_or_range(in);
+  if (peek(in, keyword("_"))) {
+    QUARVEX_TRY(parse_keyword(in, "_"));
+    return shape(PatShape::Kind::Other);
+  }
   PlainPeek plain{in};
   switch (pattern_start(in, plain)) {
     case PatternStart::Path:

@@ -98,6 +98,12 @@ Parsed<Statement> parse_expression_statement(Input& in) {
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A plain identifier where the statement stands (not in an invisible group) begins neither
+  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
+  // an expression statement.
+  if (in.cursor().raw_code() == code::kIdent && !peek_macro_path(in.cursor())) {
+    return parse_expression_statement(in);
+  }
   QUARVEX_TRY(outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
