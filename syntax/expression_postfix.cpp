@@ -115,7 +115,8 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
     if (peek(in, kParen)) {
       QUARVEX_TRY(parse_call_arguments(in));
       kind = Kind::Other;
-    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && kind != Kind::Range) {
+    } else if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..") &&
+               kind != Kind::Range) {
       take_punct(in, ".");
       auto whole = parse_multi_index(in);
       if (!whole) return std::move(whole).error();
@@ -126,7 +127,7 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
       auto named = parse_member(in);
       if (!named) return std::move(named).error();
       bool turbofish = false;
-      if (*named && peek(in, punct("::"))) {
+      if (*named && peek_punct(in.cursor(), "::")) {
         take_punct(in, "::");
         QUARVEX_TRY(parse_angle_bracketed_arguments(in));
         turbofish = true;
@@ -137,7 +138,7 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
       if (!content) return std::move(content).error();
       QUARVEX_TRY(parse_expr(*content));
       kind = Kind::Other;
-    } else if (peek(in, punct("?")) && kind != Kind::Range) {
+    } else if (peek_punct(in.cursor(), "?") && kind != Kind::Range) {
       take_punct(in, "?");
       kind = Kind::Other;
     } else {
@@ -149,13 +150,10 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
   return shape(Kind::Other);
 }
 
-// Member : IDENTIFIER | TUPLE_INDEX
-Parsed<bool> parse_member(Input& in) {
-  if (peek(in, kIdent)) {
-    take_token(in);
-    return true;
-  }
-  // An integer literal, also a negative one (`-1`), read as a u32 index.
+namespace {
+
+// TUPLE_INDEX: an integer literal, also a negative one (`-1`), read as a u32 index.
+[[gnu::noinline]] Parsed<bool> parse_tuple_index(Input& in) {
   Cursor at = in.cursor();
   std::optional<host::Span> minus;
   if (auto p = at.punct(); p && p->first.as_char() == '-') {
@@ -177,6 +175,17 @@ Parsed<bool> parse_member(Input& in) {
     return false;
   }
   return in.error(MessageKind::ExpectedIdentifierOrInteger);
+}
+
+}  // namespace
+
+// Member : IDENTIFIER | TUPLE_INDEX
+Parsed<bool> parse_member(Input& in) {
+  if (peek(in, kIdent)) {
+    take_token(in);
+    return true;
+  }
+  return parse_tuple_index(in);
 }
 
 }  // namespace quarvex::syntax

@@ -24,15 +24,15 @@ Status parse_closure(Input& in, bool allow_struct) {
   (void)try_keyword(in, "move");
   QUARVEX_TRY(parse_punct(in, "|"));
   for (;;) {
-    if (peek(in, punct("|"))) break;
+    if (peek_punct(in.cursor(), "|")) break;
     QUARVEX_TRY(outer_attributes(in));
     QUARVEX_TRY(parse_pattern_single(in));
-    if (try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
-    if (peek(in, punct("|"))) break;
+    if (try_punct_char(in, ":")) QUARVEX_TRY(parse_type(in));
+    if (peek_punct(in.cursor(), "|")) break;
     QUARVEX_TRY(parse_punct(in, ","));
   }
   QUARVEX_TRY(parse_punct(in, "|"));
-  if (peek(in, punct("->"))) {
+  if (peek_punct(in.cursor(), "->")) {
     QUARVEX_TRY(parse_punct(in, "->"));
     QUARVEX_TRY(parse_type(in));
     return parse_block(in, false);
@@ -47,7 +47,7 @@ Status parse_struct_literal(Input& in) {
   if (!content) return std::move(content).error();
   Input& fields = *content;
   while (!fields.is_empty()) {
-    if (peek(fields, punct(".."))) {
+    if (peek_punct(fields.cursor(), "..")) {
       QUARVEX_TRY(parse_punct(fields, ".."));
       if (!fields.is_empty()) QUARVEX_TRY(parse_expr(fields));
       return ok();
@@ -56,7 +56,7 @@ Status parse_struct_literal(Input& in) {
     QUARVEX_TRY(outer_attributes(fields));
     auto named = parse_member(fields);
     if (!named) return std::move(named).error();
-    if (peek(fields, punct(":")) || !*named) {
+    if (peek_punct(fields.cursor(), ":") || !*named) {
       QUARVEX_TRY(parse_punct(fields, ":"));
       QUARVEX_TRY(parse_expr(fields));
     }
@@ -75,7 +75,8 @@ ExprShape path_shape(const PathShape& path) {
 // A macro invocation or a struct literal after a path, which a `!` or a brace follows.
 [[gnu::noinline]] Parsed<ExprShape> parse_macro_or_struct_literal(Input& in, PathShape path,
                                                                   bool allow_struct) {
-  if (!path.qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path.mod_style) {
+  if (!path.qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
+      path.mod_style) {
     take_punct(in, "!");
     auto g = parse_any_delimiter(in);
     if (!g) return std::move(g).error();
@@ -138,7 +139,7 @@ Status parse_array(Input& in) {
   Input& elems = *content;
   if (elems.is_empty()) return ok();
   QUARVEX_TRY(parse_expr(elems));
-  if (elems.is_empty() || peek(elems, punct(","))) {
+  if (elems.is_empty() || peek_punct(elems.cursor(), ",")) {
     while (!elems.is_empty()) {
       QUARVEX_TRY(parse_punct(elems, ","));
       if (elems.is_empty()) break;
@@ -146,7 +147,7 @@ Status parse_array(Input& in) {
     }
     return ok();
   }
-  if (peek(elems, punct(";"))) {
+  if (peek_punct(elems.cursor(), ";")) {
     QUARVEX_TRY(parse_punct(elems, ";"));
     QUARVEX_TRY(parse_expr(elems));
     return ok();
@@ -157,19 +158,16 @@ Status parse_array(Input& in) {
 // BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
 Status parse_break(Input& in, bool allow_struct) {
   QUARVEX_TRY(parse_keyword(in, "break"));
-  Input ahead = in.fork();
-  std::optional<Lifetime> label;
-  if (peek(ahead, kLifetime)) {
-    auto lt = parse_lifetime(ahead);
-    label = *lt;
+  // The label is read on the cursor: it is one token, and no fork is needed to look past it.
+  if (auto label = in.cursor().lifetime()) {
+    if (peek_punct(label->second, ":")) {
+      // `break 'a: loop {}` needs parentheses around the labeled loop.
+      QUARVEX_TRY(parse_expr(in));
+      return ParseError(label->first.apostrophe, in.cursor().prev_span(),
+                        MessageKind::LabelNeedsParentheses);
+    }
+    in.advance(label->second);
   }
-  if (label && peek(ahead, punct(":"))) {
-    // `break 'a: loop {}` needs parentheses around the labeled loop.
-    QUARVEX_TRY(parse_expr(in));
-    return ParseError(label->apostrophe, in.cursor().prev_span(),
-                      MessageKind::LabelNeedsParentheses);
-  }
-  in.advance_to(ahead);
   if (can_begin_expr(in) && (allow_struct || !peek(in, kBrace))) QUARVEX_TRY(parse_expr(in));
   return ok();
 }
@@ -187,13 +185,13 @@ bool peek_closure_binder(const Input& in) {
 namespace {
 
 bool peek_closure_start(const Input& in) {
-  return peek(in, punct("|")) || peek(in, keyword("move")) || peek_closure_binder(in) ||
+  return peek_punct(in.cursor(), "|") || peek(in, keyword("move")) || peek_closure_binder(in) ||
          (peek(in, keyword("const")) && !peek2(in, kBrace)) || peek(in, keyword("static")) ||
          (peek(in, keyword("async")) && (peek2(in, punct("|")) || peek2(in, keyword("move"))));
 }
 
 bool peek_path_start(const Input& in) {
-  return peek(in, kIdent) || peek(in, punct("::")) || peek(in, punct("<")) ||
+  return peek(in, kIdent) || peek_punct(in.cursor(), "::") || peek_punct(in.cursor(), "<") ||
          peek(in, keyword("self")) || peek(in, keyword("Self")) || peek(in, keyword("super")) ||
          peek(in, keyword("crate")) ||
          (peek(in, keyword("try")) && (peek2(in, punct("!")) || peek2(in, punct("::"))));
@@ -288,7 +286,7 @@ namespace {
     return shape(Kind::Const);
   }
   if (peek(in, kLifetime)) return parse_labeled(in);
-  if (peek(in, punct(".."))) {
+  if (peek_punct(in.cursor(), "..")) {
     auto limits = parse_range_limits(in, false);
     if (!limits) return std::move(limits).error();
     QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));

@@ -97,8 +97,8 @@ Precedence peek_precedence(const Input& in) {
   // Most operands end at a token that no operator starts with: one lookup decides.
   if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
   if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
-  if (peek(in, punct("=")) && !peek(in, punct("=>"))) return Precedence::Assign;
-  if (peek(in, punct(".."))) return Precedence::Range;
+  if (peek_punct(in.cursor(), "=") && !peek_punct(in.cursor(), "=>")) return Precedence::Assign;
+  if (peek_punct(in.cursor(), "..")) return Precedence::Range;
   if (peek(in, keyword("as"))) return Precedence::Cast;
   return Precedence::Jump;
 }
@@ -130,14 +130,16 @@ bool range_ends(const Input& in, bool allow_struct) {
   static constexpr TokenSet kEndStart =
       punct_set(",;.?=+/%^><!-*&|") | TokenSet{code::kBrace, word_code("as")};
   if (!in.is_empty() && !peek_any(in.cursor(), kEndStart)) return false;
-  return in.is_empty() || peek(in, punct(",")) || peek(in, punct(";")) ||
-         (peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?")) ||
-         peek(in, punct("=>")) || (!allow_struct && peek(in, kBrace)) || peek(in, punct("=")) ||
-         peek(in, punct("+")) || peek(in, punct("/")) || peek(in, punct("%")) ||
-         peek(in, punct("^")) || peek(in, punct(">")) || peek(in, punct("<=")) ||
-         peek(in, punct("!=")) || peek(in, punct("-=")) || peek(in, punct("*=")) ||
-         peek(in, punct("&=")) || peek(in, punct("|=")) || peek(in, punct("<<=")) ||
-         peek(in, keyword("as"));
+  return in.is_empty() || peek_punct(in.cursor(), ",") || peek_punct(in.cursor(), ";") ||
+         (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
+         peek_punct(in.cursor(), "?") || peek_punct(in.cursor(), "=>") ||
+         (!allow_struct && peek(in, kBrace)) || peek_punct(in.cursor(), "=") ||
+         peek_punct(in.cursor(), "+") || peek_punct(in.cursor(), "/") ||
+         peek_punct(in.cursor(), "%") || peek_punct(in.cursor(), "^") ||
+         peek_punct(in.cursor(), ">") || peek_punct(in.cursor(), "<=") ||
+         peek_punct(in.cursor(), "!=") || peek_punct(in.cursor(), "-=") ||
+         peek_punct(in.cursor(), "*=") || peek_punct(in.cursor(), "&=") ||
+         peek_punct(in.cursor(), "|=") || peek_punct(in.cursor(), "<<=") || peek(in, keyword("as"));
 }
 }  // namespace
 
@@ -152,7 +154,7 @@ namespace {
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
   MessageKind kind{};
-  if (peek(in, punct(".")) && !peek(in, punct(".."))) {
+  if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) {
     if (peek2(in, keyword("await"))) {
       kind = MessageKind::CastFollowedByAwait;
     } else if (peek2(in, kIdent) && (peek3(in, kParen) || peek3(in, punct("::")))) {
@@ -160,7 +162,7 @@ Status check_cast(const Input& in) {
     } else {
       kind = MessageKind::CastFollowedByFieldAccess;
     }
-  } else if (peek(in, punct("?"))) {
+  } else if (peek_punct(in.cursor(), "?")) {
     kind = MessageKind::CastFollowedByTry;
   } else if (peek(in, kBracket)) {
     kind = MessageKind::CastFollowedByIndexing;
@@ -192,12 +194,13 @@ Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_
       QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
       kind = op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
       comparison = op->precedence == Precedence::Compare;
-    } else if (Precedence::Assign >= base && peek(in, punct("=")) && !peek(in, punct("=>"))) {
+    } else if (Precedence::Assign >= base && peek_punct(in.cursor(), "=") &&
+               !peek_punct(in.cursor(), "=>")) {
       take_punct(in, "=");
       QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
       kind = Kind::Assign;
       comparison = false;
-    } else if (Precedence::Range >= base && peek(in, punct(".."))) {
+    } else if (Precedence::Range >= base && peek_punct(in.cursor(), "..")) {
       auto limits = parse_range_limits(in, false);
       if (!limits) return std::move(limits).error();
       QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
@@ -222,9 +225,9 @@ Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_
 
 // OuterAttribute* before an expression (not through an invisible group).
 [[gnu::always_inline]] inline Status parse_expr_attributes(Input& in, bool* any) {
-  // Nearly every expression has none: one comparison decides.
-  if (!peek(in, punct("#"))) return ok();
-  while (!peek(in, kNoneGroup) && peek(in, punct("#"))) {
+  // Nearly every expression has none: one lookup decides.
+  if (!peek_any(in.cursor(), punct_set("#"))) return ok();
+  while (!peek(in, kNoneGroup) && peek_punct(in.cursor(), "#")) {
     QUARVEX_TRY(parse_outer_attribute(in));
     if (any != nullptr) *any = true;
   }
@@ -268,14 +271,15 @@ constexpr TokenSet kPrefixStart = punct_set("#&*!-");
     if (!peek_any(in.cursor(), kPrefixStart)) break;
     QUARVEX_TRY(parse_expr_attributes(in, &attrs));
     if (peek(in, kNoneGroup)) break;
-    if (peek(in, punct("&"))) {
+    if (peek_punct(in.cursor(), "&")) {
       take_punct(in, "&");
       bool raw = peek_keyword(in.cursor(), "raw") &&
                  (peek2(in, keyword("mut")) || peek2(in, keyword("const")));
       if (raw) QUARVEX_TRY(parse_any_ident(in));
       bool mutable_ = try_keyword(in, "mut");
       if (raw && !mutable_) QUARVEX_TRY(parse_keyword(in, "const"));
-    } else if (peek(in, punct("*")) || peek(in, punct("!")) || peek(in, punct("-"))) {
+    } else if (peek_punct(in.cursor(), "*") || peek_punct(in.cursor(), "!") ||
+               peek_punct(in.cursor(), "-")) {
       in.advance(in.cursor().punct()->second);
     } else {
       break;
@@ -283,7 +287,7 @@ constexpr TokenSet kPrefixStart = punct_set("#&*!-");
     prefixed = true;
   }
   std::optional<RangeLimits> attributed_range;
-  if (attrs && peek(in, punct(".."))) {
+  if (attrs && peek_punct(in.cursor(), "..")) {
     Input ahead = in.fork();
     if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
   }
@@ -320,13 +324,16 @@ bool can_begin_expr(const Input& in) {
   const TokenCode c = in.cursor().code();
   if (kBegins.contains(c)) return c != Word("as").code;
   if (!kMayBegin.contains(c)) return false;
-  return peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
-         (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
-         (peek(in, punct("*")) && !peek(in, punct("*="))) ||
-         (peek(in, punct("|")) && !peek(in, punct("|="))) ||
-         (peek(in, punct("&")) && !peek(in, punct("&="))) || peek(in, punct("..")) ||
-         (peek(in, punct("<")) && !peek(in, punct("<=")) && !peek(in, punct("<<="))) ||
-         peek(in, punct("::")) || peek(in, kLifetime) || peek(in, punct("#"));
+  return peek(in, kLiteral) || (peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=")) ||
+         (peek_punct(in.cursor(), "-") && !peek_punct(in.cursor(), "-=") &&
+          !peek_punct(in.cursor(), "->")) ||
+         (peek_punct(in.cursor(), "*") && !peek_punct(in.cursor(), "*=")) ||
+         (peek_punct(in.cursor(), "|") && !peek_punct(in.cursor(), "|=")) ||
+         (peek_punct(in.cursor(), "&") && !peek_punct(in.cursor(), "&=")) ||
+         peek_punct(in.cursor(), "..") ||
+         (peek_punct(in.cursor(), "<") && !peek_punct(in.cursor(), "<=") &&
+          !peek_punct(in.cursor(), "<<=")) ||
+         peek_punct(in.cursor(), "::") || peek(in, kLifetime) || peek_punct(in.cursor(), "#");
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {
@@ -394,7 +401,8 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     if (!peek_any(in.cursor(), kOperatorStart)) return e;
     return parse_binary_tail(in, *e, true, Precedence::Jump);
   }
-  if ((peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?"))) {
+  if ((peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
+      peek_punct(in.cursor(), "?")) {
     auto tail = parse_postfix(in, *e);
     if (!tail) return tail;
     return parse_binary_tail(in, *tail, true, Precedence::Jump);
