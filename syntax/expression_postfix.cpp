@@ -70,10 +70,19 @@ std::optional<MessageKind> index_error(std::string_view text) {
 // `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
 // dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
 // the first part.
+[[gnu::noinline]] Parsed<bool> parse_float_index(Input& in);
+
 Parsed<bool> parse_multi_index(Input& in) {
-  // Only a literal or a `-` before one begins it; after most dots stands a name.
+  // Only a literal or a `-` before one begins it; after most dots stands a name. The rest is
+  // out of line, so that its text stays out of the postfix loop's frame.
   static constexpr TokenSet kIndexStart = codes::kLiteral | punct_set("-");
   if (!peek_any(in.cursor(), kIndexStart)) return false;
+  return parse_float_index(in);
+}
+
+// The float literal (or `-` and one) of parse_multi_index, or nothing when the tokens hold
+// none.
+Parsed<bool> parse_float_index(Input& in) {
   Cursor at = in.cursor();
   std::optional<host::Span> minus;
   if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {

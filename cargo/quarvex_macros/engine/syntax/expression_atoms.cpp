@@ -216,19 +216,6 @@ namespace {
     QUARVEX_TRY(parse_literal(in));
     return shape(Kind::Lit);
   }
-  if (peek(in, keyword("async")) &&
-      (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
-    QUARVEX_TRY(outer_attributes(in));
-    QUARVEX_TRY(parse_keyword(in, "async"));
-    (void)try_keyword(in, "move");
-    QUARVEX_TRY(parse_block(in, false));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(parse_keyword(in, "try"));
-    QUARVEX_TRY(parse_block(in, false));
-    return shape(Kind::TryBlock);
-  }
   // The closure's and the path's first tokens, each tested by one lookup before the peeks
   // that need more than the first token.
   static constexpr TokenSet kClosureFirst =
@@ -237,20 +224,39 @@ namespace {
       codes::kIdent | punct_set("<") | TokenSet{punct_code(':', true), word_code("self"),
                                                 word_code("Self"),     word_code("super"),
                                                 word_code("crate"),    word_code("try")};
-  if (peek_any(in.cursor(), kClosureFirst) && peek_closure_start(in)) {
-    QUARVEX_TRY(parse_closure(in, allow_struct));
-    return shape(Kind::Other);
-  }
-  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
-    QUARVEX_TRY(parse_builtin_syntax(in));
-    return shape(Kind::Other);
-  }
-  if (peek_any(in.cursor(), kPathStart) && peek_path_start(in)) {
-    return parse_path_operand(in, allow_struct);
-  }
-  if (peek(in, kParen)) {
-    QUARVEX_TRY(parse_paren_or_tuple(in));
-    return shape(Kind::Other);
+  // The alternatives from an `async` block to parentheses begin with these tokens alone: one
+  // lookup passes over all of them.
+  static constexpr TokenSet kAsyncToParenStart =
+      words_set({"async", "try", "builtin"}) | kClosureFirst | kPathStart | TokenSet{code::kParen};
+  if (peek_any(in.cursor(), kAsyncToParenStart)) {
+    if (peek(in, keyword("async")) &&
+        (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
+      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_keyword(in, "async"));
+      (void)try_keyword(in, "move");
+      QUARVEX_TRY(parse_block(in, false));
+      return shape(Kind::Other);
+    }
+    if (peek(in, keyword("try")) && peek2(in, kBrace)) {
+      QUARVEX_TRY(parse_keyword(in, "try"));
+      QUARVEX_TRY(parse_block(in, false));
+      return shape(Kind::TryBlock);
+    }
+    if (peek_any(in.cursor(), kClosureFirst) && peek_closure_start(in)) {
+      QUARVEX_TRY(parse_closure(in, allow_struct));
+      return shape(Kind::Other);
+    }
+    if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+      QUARVEX_TRY(parse_builtin_syntax(in));
+      return shape(Kind::Other);
+    }
+    if (peek_any(in.cursor(), kPathStart) && peek_path_start(in)) {
+      return parse_path_operand(in, allow_struct);
+    }
+    if (peek(in, kParen)) {
+      QUARVEX_TRY(parse_paren_or_tuple(in));
+      return shape(Kind::Other);
+    }
   }
   if (peek(in, keyword("break"))) {
     QUARVEX_TRY(parse_break(in, allow_struct));

@@ -100,8 +100,12 @@ Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   // A plain identifier where the statement stands (not in an invisible group) begins neither
   // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
-  // an expression statement.
-  if (in.cursor().raw_code() == code::kIdent && !peek_macro_path(in.cursor())) {
+  // an expression statement. The tokens of kExpressionOnlyStart begin no macro's path either.
+  static constexpr TokenSet kExpressionOnlyStart =
+      words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
+      codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
+  if (const TokenCode c = in.cursor().raw_code();
+      (c == code::kIdent && !peek_macro_path(in.cursor())) || kExpressionOnlyStart.contains(c)) {
     return parse_expression_statement(in);
   }
   QUARVEX_TRY(outer_attributes(in));
