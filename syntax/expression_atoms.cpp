@@ -24,15 +24,15 @@ Status parse_closure(Input& in, bool allow_struct) {
   (void)try_keyword(in, "move");
   QUARVEX_TRY(parse_punct(in, "|"));
   for (;;) {
-    if (peek(in, punct("|"))) break;
+    if (peek_punct(in.cursor(), "|")) break;
     QUARVEX_TRY(outer_attributes(in));
     QUARVEX_TRY(parse_pattern_single(in));
-    if (try_punct(in, ":")) QUARVEX_TRY(parse_type(in));
-    if (peek(in, punct("|"))) break;
+    if (try_punct_char(in, ":")) QUARVEX_TRY(parse_type(in));
+    if (peek_punct(in.cursor(), "|")) break;
     QUARVEX_TRY(parse_punct(in, ","));
   }
   QUARVEX_TRY(parse_punct(in, "|"));
-  if (peek(in, punct("->"))) {
+  if (peek_punct(in.cursor(), "->")) {
     QUARVEX_TRY(parse_punct(in, "->"));
     QUARVEX_TRY(parse_type(in));
     return parse_block(in, false);
@@ -47,7 +47,7 @@ Status parse_struct_literal(Input& in) {
   if (!content) return std::move(content).error();
   Input& fields = *content;
   while (!fields.is_empty()) {
-    if (peek(fields, punct(".."))) {
+    if (peek_punct(fields.cursor(), "..")) {
       QUARVEX_TRY(parse_punct(fields, ".."));
       if (!fields.is_empty()) QUARVEX_TRY(parse_expr(fields));
       return ok();
@@ -56,7 +56,7 @@ Status parse_struct_literal(Input& in) {
     QUARVEX_TRY(outer_attributes(fields));
     auto named = parse_member(fields);
     if (!named) return std::move(named).error();
-    if (peek(fields, punct(":")) || !*named) {
+    if (peek_punct(fields.cursor(), ":") || !*named) {
       QUARVEX_TRY(parse_punct(fields, ":"));
       QUARVEX_TRY(parse_expr(fields));
     }
@@ -66,9 +66,17 @@ Status parse_struct_literal(Input& in) {
   return ok();
 }
 
-// After a path: a macro invocation, a struct literal, or the path itself.
-Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_struct) {
-  if (!path.qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path.mod_style) {
+ExprShape path_shape(const PathShape& path) {
+  ExprShape e = shape(Kind::Path);
+  e.set_path(path);
+  return e;
+}
+
+// A macro invocation or a struct literal after a path, which a `!` or a brace follows.
+[[gnu::noinline]] Parsed<ExprShape> parse_macro_or_struct_literal(Input& in, PathShape path,
+                                                                  bool allow_struct) {
+  if (!path.qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
+      path.mod_style) {
     take_punct(in, "!");
     auto g = parse_any_delimiter(in);
     if (!g) return std::move(g).error();
@@ -80,9 +88,18 @@ Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path, bool allow_
     QUARVEX_TRY(parse_struct_literal(in));
     return shape(Kind::Other);
   }
-  ExprShape e = shape(Kind::Path);
-  e.path = path;
-  return e;
+  return path_shape(path);
+}
+
+// After a path: a macro invocation, a struct literal, or the path itself.
+[[gnu::always_inline]] inline Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path,
+                                                                        bool allow_struct) {
+  // Most paths are followed by neither a `!` nor braces: one lookup decides that.
+  static constexpr TokenSet kMacroOrFields = punct_set("!") | TokenSet{code::kBrace};
+  if (peek_any(in.cursor(), kMacroOrFields)) {
+    return parse_macro_or_struct_literal(in, path, allow_struct);
+  }
+  return path_shape(path);
 }
 
 }  // namespace
@@ -96,12 +113,12 @@ Parsed<ExprShape> parse_expr_group(Input& in, bool allow_struct) {
   }();
   if (!inner) return inner;
   if (inner->kind == Kind::Path && !inner->has_attributes) {
-    PathShape path = inner->path;
+    PathShape path = inner->path();
     int grouped = path.segments;
     QUARVEX_TRY(parse_path_rest(in, path, true));
     auto extended = parse_path_rest_of_expr(in, path, allow_struct);
     if (!extended) return extended;
-    if (!(extended->kind == Kind::Path && extended->path.segments == grouped)) return extended;
+    if (!(extended->kind == Kind::Path && extended->path().segments == grouped)) return extended;
   }
   return shape(Kind::Group);
 }
@@ -122,7 +139,7 @@ Status parse_array(Input& in) {
   Input& elems = *content;
   if (elems.is_empty()) return ok();
   QUARVEX_TRY(parse_expr(elems));
-  if (elems.is_empty() || peek(elems, punct(","))) {
+  if (elems.is_empty() || peek_punct(elems.cursor(), ",")) {
     while (!elems.is_empty()) {
       QUARVEX_TRY(parse_punct(elems, ","));
       if (elems.is_empty()) break;
@@ -130,7 +147,7 @@ Status parse_array(Input& in) {
     }
     return ok();
   }
-  if (peek(elems, punct(";"))) {
+  if (peek_punct(elems.cursor(), ";")) {
     QUARVEX_TRY(parse_punct(elems, ";"));
     QUARVEX_TRY(parse_expr(elems));
     return ok();
@@ -141,19 +158,16 @@ Status parse_array(Input& in) {
 // BreakExpression : `break` LIFETIME_OR_LABEL? Expression?
 Status parse_break(Input& in, bool allow_struct) {
   QUARVEX_TRY(parse_keyword(in, "break"));
-  Input ahead = in.fork();
-  std::optional<Lifetime> label;
-  if (peek(ahead, kLifetime)) {
-    auto lt = parse_lifetime(ahead);
-    label = *lt;
+  // The label is read on the cursor: it is one token, and no fork is needed to look past it.
+  if (auto label = in.cursor().lifetime()) {
+    if (peek_punct(label->second, ":")) {
+      // `break 'a: loop {}` needs parentheses around the labeled loop.
+      QUARVEX_TRY(parse_expr(in));
+      return ParseError(label->first.apostrophe, in.cursor().prev_span(),
+                        MessageKind::LabelNeedsParentheses);
+    }
+    in.advance(label->second);
   }
-  if (label && peek(ahead, punct(":"))) {
-    // `break 'a: loop {}` needs parentheses around the labeled loop.
-    QUARVEX_TRY(parse_expr(in));
-    return ParseError(label->apostrophe, in.cursor().prev_span(),
-                      MessageKind::LabelNeedsParentheses);
-  }
-  in.advance_to(ahead);
   if (can_begin_expr(in) && (allow_struct || !peek(in, kBrace))) QUARVEX_TRY(parse_expr(in));
   return ok();
 }
@@ -171,13 +185,13 @@ bool peek_closure_binder(const Input& in) {
 namespace {
 
 bool peek_closure_start(const Input& in) {
-  return peek(in, punct("|")) || peek(in, keyword("move")) || peek_closure_binder(in) ||
+  return peek_punct(in.cursor(), "|") || peek(in, keyword("move")) || peek_closure_binder(in) ||
          (peek(in, keyword("const")) && !peek2(in, kBrace)) || peek(in, keyword("static")) ||
          (peek(in, keyword("async")) && (peek2(in, punct("|")) || peek2(in, keyword("move"))));
 }
 
 bool peek_path_start(const Input& in) {
-  return peek(in, kIdent) || peek(in, punct("::")) || peek(in, punct("<")) ||
+  return peek(in, kIdent) || peek_punct(in.cursor(), "::") || peek_punct(in.cursor(), "<") ||
          peek(in, keyword("self")) || peek(in, keyword("Self")) || peek(in, keyword("super")) ||
          peek(in, keyword("crate")) ||
          (peek(in, keyword("try")) && (peek2(in, punct("!")) || peek2(in, punct("::"))));
@@ -192,43 +206,57 @@ Parsed<ExprShape> parse_path_operand(Input& in, bool allow_struct) {
 
 }  // namespace
 
-// The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
-Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
-  // The commonest operands, a name and a literal token, are told by the code alone: none of
-  // the alternatives before the path begins with a plain identifier or these words.
-  static constexpr TokenSet kPathFirst =
-      TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
-  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
+namespace {
+
+// The operands other than a path that begins with a name (see parse_atom), in the order the
+// operand rule tries its alternatives.
+[[gnu::noinline]] Parsed<ExprShape> parse_atom_other(Input& in, bool allow_struct) {
   if (peek(in, kNoneGroup)) return parse_expr_group(in, allow_struct);
   if (peek(in, kLiteral)) {
     QUARVEX_TRY(parse_literal(in));
     return shape(Kind::Lit);
   }
-  if (peek(in, keyword("async")) &&
-      (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
-    QUARVEX_TRY(outer_attributes(in));
-    QUARVEX_TRY(parse_keyword(in, "async"));
-    (void)try_keyword(in, "move");
-    QUARVEX_TRY(parse_block(in, false));
-    return shape(Kind::Other);
-  }
-  if (peek(in, keyword("try")) && peek2(in, kBrace)) {
-    QUARVEX_TRY(parse_keyword(in, "try"));
-    QUARVEX_TRY(parse_block(in, false));
-    return shape(Kind::TryBlock);
-  }
-  if (peek_closure_start(in)) {
-    QUARVEX_TRY(parse_closure(in, allow_struct));
-    return shape(Kind::Other);
-  }
-  if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
-    QUARVEX_TRY(parse_builtin_syntax(in));
-    return shape(Kind::Other);
-  }
-  if (peek_path_start(in)) return parse_path_operand(in, allow_struct);
-  if (peek(in, kParen)) {
-    QUARVEX_TRY(parse_paren_or_tuple(in));
-    return shape(Kind::Other);
+  // The closure's and the path's first tokens, each tested by one lookup before the peeks
+  // that need more than the first token.
+  static constexpr TokenSet kClosureFirst =
+      punct_set("|") | words_set({"move", "for", "const", "static", "async"});
+  static constexpr TokenSet kPathStart =
+      codes::kIdent | punct_set("<") | TokenSet{punct_code(':', true), word_code("self"),
+                                                word_code("Self"),     word_code("super"),
+                                                word_code("crate"),    word_code("try")};
+  // The alternatives from an `async` block to parentheses begin with these tokens alone: one
+  // lookup passes over all of them.
+  static constexpr TokenSet kAsyncToParenStart =
+      words_set({"async", "try", "builtin"}) | kClosureFirst | kPathStart | TokenSet{code::kParen};
+  if (peek_any(in.cursor(), kAsyncToParenStart)) {
+    if (peek(in, keyword("async")) &&
+        (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
+      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_keyword(in, "async"));
+      (void)try_keyword(in, "move");
+      QUARVEX_TRY(parse_block(in, false));
+      return shape(Kind::Other);
+    }
+    if (peek(in, keyword("try")) && peek2(in, kBrace)) {
+      QUARVEX_TRY(parse_keyword(in, "try"));
+      QUARVEX_TRY(parse_block(in, false));
+      return shape(Kind::TryBlock);
+    }
+    if (peek_any(in.cursor(), kClosureFirst) && peek_closure_start(in)) {
+      QUARVEX_TRY(parse_closure(in, allow_struct));
+      return shape(Kind::Other);
+    }
+    if (peek_keyword(in.cursor(), "builtin") && peek2(in, punct("#"))) {
+      QUARVEX_TRY(parse_builtin_syntax(in));
+      return shape(Kind::Other);
+    }
+    if (peek_any(in.cursor(), kPathStart) && peek_path_start(in)) {
+      return parse_path_operand(in, allow_struct);
+    }
+    if (peek(in, kParen)) {
+      QUARVEX_TRY(parse_paren_or_tuple(in));
+      return shape(Kind::Other);
+    }
   }
   if (peek(in, keyword("break"))) {
     QUARVEX_TRY(parse_break(in, allow_struct));
@@ -264,7 +292,7 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Const);
   }
   if (peek(in, kLifetime)) return parse_labeled(in);
-  if (peek(in, punct(".."))) {
+  if (peek_punct(in.cursor(), "..")) {
     auto limits = parse_range_limits(in, false);
     if (!limits) return std::move(limits).error();
     QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
@@ -275,6 +303,18 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
     return shape(Kind::Other);
   }
   return in.error(MessageKind::ExpectedAnExpression);
+}
+
+}  // namespace
+
+// The operand of the operators: literals, paths, groups, blocks and the keyword expressions.
+Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
+  // The commonest operand, a name, is told by the code alone: none of the alternatives before
+  // the path begins with a plain identifier or these words.
+  static constexpr TokenSet kPathFirst =
+      TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
+  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
+  return parse_atom_other(in, allow_struct);
 }
 
 }  // namespace quarvex::syntax

@@ -87,7 +87,7 @@ Status parse_match_arm(Input& in) {
   if (!body->ends_in_block() && !in.is_empty()) {
     QUARVEX_TRY(parse_punct(in, ","));
   } else {
-    (void)try_punct(in, ",");
+    (void)try_punct_char(in, ",");
   }
   return ok();
 }

@@ -54,14 +54,37 @@ constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
 // The first characters of the operators above.
 constexpr TokenSet kBinaryOperatorStart = punct_set("+-*/%^&|<>=!");
 
+// For each token code, the operators that may begin there, in the table's order; an Alone
+// character can only be an operator of its own (the first character of a longer one is Joint).
+constexpr std::uint8_t kNoOperator = 0xFF;
+using OperatorCandidates = std::array<std::uint8_t, 4>;
+constexpr std::array<OperatorCandidates, 128> kOperatorCandidates = [] {
+  std::array<OperatorCandidates, 128> table{};
+  for (OperatorCandidates& c : table) c.fill(kNoOperator);
+  for (std::size_t i = 0; i < kBinaryOperators.size(); ++i) {
+    const PunctText& text = kBinaryOperators[i].text;
+    // A longer operator's first code is its Joint code; a single character matches both.
+    OperatorCandidates* rows[2] = {&table[text.codes[0]], nullptr};
+    if (text.length == 1) rows[1] = &table[text.codes[0] + 1];
+    for (OperatorCandidates* row : rows) {
+      if (row == nullptr) continue;
+      std::size_t n = 0;
+      while ((*row)[n] != kNoOperator) ++n;
+      (*row)[n] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return table;
+}();
+
 const BinaryOperator* peek_binary_operator(const Input& in) {
-  // The token is read once: most positions hold no operator, and only operators that start
-  // with its character can match.
+  // The token is read once: most positions hold no operator, and only the operators that can
+  // begin with its code are tried, in the table's order.
   const TokenCode c = in.cursor().code();
   if (!kBinaryOperatorStart.contains(c)) return nullptr;
-  const char first = punct_char(c);
-  for (const BinaryOperator& op : kBinaryOperators) {
-    if (op.text.text[0] == first && peek_punct(in.cursor(), op.text)) return &op;
+  for (std::uint8_t i : kOperatorCandidates[c]) {
+    if (i == kNoOperator) break;
+    const BinaryOperator& op = kBinaryOperators[i];
+    if (op.text.length == 1 || peek_punct(in.cursor(), op.text)) return &op;
   }
   return nullptr;
 }
@@ -74,13 +97,14 @@ Precedence peek_precedence(const Input& in) {
   // Most operands end at a token that no operator starts with: one lookup decides.
   if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
   if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
-  if (peek(in, punct("=")) && !peek(in, punct("=>"))) return Precedence::Assign;
-  if (peek(in, punct(".."))) return Precedence::Range;
+  if (peek_punct(in.cursor(), "=") && !peek_punct(in.cursor(), "=>")) return Precedence::Assign;
+  if (peek_punct(in.cursor(), "..")) return Precedence::Range;
   if (peek(in, keyword("as"))) return Precedence::Cast;
   return Precedence::Jump;
 }
 
-Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
+Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
+                                    Precedence base);
 
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
   auto rhs = parse_unary(in, allow_struct);
@@ -106,14 +130,16 @@ bool range_ends(const Input& in, bool allow_struct) {
   static constexpr TokenSet kEndStart =
       punct_set(",;.?=+/%^><!-*&|") | TokenSet{code::kBrace, word_code("as")};
   if (!in.is_empty() && !peek_any(in.cursor(), kEndStart)) return false;
-  return in.is_empty() || peek(in, punct(",")) || peek(in, punct(";")) ||
-         (peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?")) ||
-         peek(in, punct("=>")) || (!allow_struct && peek(in, kBrace)) || peek(in, punct("=")) ||
-         peek(in, punct("+")) || peek(in, punct("/")) || peek(in, punct("%")) ||
-         peek(in, punct("^")) || peek(in, punct(">")) || peek(in, punct("<=")) ||
-         peek(in, punct("!=")) || peek(in, punct("-=")) || peek(in, punct("*=")) ||
-         peek(in, punct("&=")) || peek(in, punct("|=")) || peek(in, punct("<<=")) ||
-         peek(in, keyword("as"));
+  return in.is_empty() || peek_punct(in.cursor(), ",") || peek_punct(in.cursor(), ";") ||
+         (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
+         peek_punct(in.cursor(), "?") || peek_punct(in.cursor(), "=>") ||
+         (!allow_struct && peek(in, kBrace)) || peek_punct(in.cursor(), "=") ||
+         peek_punct(in.cursor(), "+") || peek_punct(in.cursor(), "/") ||
+         peek_punct(in.cursor(), "%") || peek_punct(in.cursor(), "^") ||
+         peek_punct(in.cursor(), ">") || peek_punct(in.cursor(), "<=") ||
+         peek_punct(in.cursor(), "!=") || peek_punct(in.cursor(), "-=") ||
+         peek_punct(in.cursor(), "*=") || peek_punct(in.cursor(), "&=") ||
+         peek_punct(in.cursor(), "|=") || peek_punct(in.cursor(), "<<=") || peek(in, keyword("as"));
 }
 }  // namespace
 
@@ -128,7 +154,7 @@ namespace {
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
   MessageKind kind{};
-  if (peek(in, punct(".")) && !peek(in, punct(".."))) {
+  if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) {
     if (peek2(in, keyword("await"))) {
       kind = MessageKind::CastFollowedByAwait;
     } else if (peek2(in, kIdent) && (peek3(in, kParen) || peek3(in, punct("::")))) {
@@ -136,7 +162,7 @@ Status check_cast(const Input& in) {
     } else {
       kind = MessageKind::CastFollowedByFieldAccess;
     }
-  } else if (peek(in, punct("?"))) {
+  } else if (peek_punct(in.cursor(), "?")) {
     kind = MessageKind::CastFollowedByTry;
   } else if (peek(in, kBracket)) {
     kind = MessageKind::CastFollowedByIndexing;
@@ -148,45 +174,60 @@ Status check_cast(const Input& in) {
   return in.error(kind);
 }
 
-Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
+// The operators after an operand of shape `lhs`, down to precedence `base`: the shape of the
+// whole, `lhs` itself when none follows. The operand is read by reference and only its kind is
+// carried through the loop, which keeps the shape out of the loop's registers.
+Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
+                                    Precedence base) {
+  Kind kind = lhs.kind;
+  bool comparison = lhs.comparison;
+  bool read = false;
   for (;;) {
-    if (lhs.kind == Kind::Range) break;
+    if (kind == Kind::Range) break;
     if (!peek_any(in.cursor(), kOperatorStart)) break;
     if (const BinaryOperator* op = peek_binary_operator(in)) {
       if (op->precedence < base) break;
-      if (op->precedence == Precedence::Compare && lhs.kind == Kind::Binary && lhs.comparison) {
+      if (op->precedence == Precedence::Compare && kind == Kind::Binary && comparison) {
         return in.error(MessageKind::ChainedComparison);
       }
       take_punct(in, op->text);
       QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
-      lhs = shape(op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary);
-      lhs.comparison = op->precedence == Precedence::Compare;
-    } else if (Precedence::Assign >= base && peek(in, punct("=")) && !peek(in, punct("=>"))) {
+      kind = op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
+      comparison = op->precedence == Precedence::Compare;
+    } else if (Precedence::Assign >= base && peek_punct(in.cursor(), "=") &&
+               !peek_punct(in.cursor(), "=>")) {
       take_punct(in, "=");
       QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
-      lhs = shape(Kind::Assign);
-    } else if (Precedence::Range >= base && peek(in, punct(".."))) {
+      kind = Kind::Assign;
+      comparison = false;
+    } else if (Precedence::Range >= base && peek_punct(in.cursor(), "..")) {
       auto limits = parse_range_limits(in, false);
       if (!limits) return std::move(limits).error();
       QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
-      lhs = shape(Kind::Range);
+      kind = Kind::Range;
+      comparison = false;
     } else if (Precedence::Cast >= base && peek(in, keyword("as"))) {
       take_token(in);
       QUARVEX_TRY(parse_ambiguous_type(in, false, false));
       QUARVEX_TRY(check_cast(in));
-      lhs = shape(Kind::Cast);
+      kind = Kind::Cast;
+      comparison = false;
     } else {
       break;
     }
+    read = true;
   }
-  return lhs;
+  if (!read) return lhs;
+  ExprShape e = shape(kind);
+  e.comparison = comparison;
+  return e;
 }
 
 // OuterAttribute* before an expression (not through an invisible group).
 [[gnu::always_inline]] inline Status parse_expr_attributes(Input& in, bool* any) {
-  // Nearly every expression has none: one comparison decides.
-  if (!peek(in, punct("#"))) return ok();
-  while (!peek(in, kNoneGroup) && peek(in, punct("#"))) {
+  // Nearly every expression has none: one lookup decides.
+  if (!peek_any(in.cursor(), punct_set("#"))) return ok();
+  while (!peek(in, kNoneGroup) && peek_punct(in.cursor(), "#")) {
     QUARVEX_TRY(parse_outer_attribute(in));
     if (any != nullptr) *any = true;
   }
@@ -206,28 +247,39 @@ Status parse_let(Input& in, bool allow_struct) {
   return ok();
 }
 
-// UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
-Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // What the loop takes: attributes and the prefix operators.
-  static constexpr TokenSet kPrefixStart = punct_set("#&*!-");
+namespace {
+
+// What the prefix loop takes: attributes and the prefix operators.
+constexpr TokenSet kPrefixStart = punct_set("#&*!-");
+
+// An operand with its postfix operators, where no prefix operator or attribute stands before it.
+[[gnu::always_inline]] inline Parsed<ExprShape> parse_postfixed_operand(Input& in,
+                                                                        bool allow_struct) {
+  auto e = parse_atom(in, allow_struct);
+  if (!e || !peek_any(in.cursor(), kPostfixStart)) return e;
+  return parse_postfix(in, *e);
+}
+
+// UnaryExpression where a token of kPrefixStart begins it: the prefix operators and attributes
+// in a loop, then the operand. Out of line, so that the plain operand's path stays small.
+[[gnu::noinline]] Parsed<ExprShape> parse_prefixed_unary(Input& in, bool allow_struct) {
   bool prefixed = false;
   bool attrs = false;
   for (;;) {
     attrs = false;
-    // An operand follows at once, mostly; a token inside an invisible group counts as the
-    // group, which the loop leaves as well.
+    // A token inside an invisible group counts as the group, which the loop leaves as well.
     if (!peek_any(in.cursor(), kPrefixStart)) break;
     QUARVEX_TRY(parse_expr_attributes(in, &attrs));
     if (peek(in, kNoneGroup)) break;
-    if (peek(in, punct("&"))) {
+    if (peek_punct(in.cursor(), "&")) {
       take_punct(in, "&");
       bool raw = peek_keyword(in.cursor(), "raw") &&
                  (peek2(in, keyword("mut")) || peek2(in, keyword("const")));
       if (raw) QUARVEX_TRY(parse_any_ident(in));
       bool mutable_ = try_keyword(in, "mut");
       if (raw && !mutable_) QUARVEX_TRY(parse_keyword(in, "const"));
-    } else if (peek(in, punct("*")) || peek(in, punct("!")) || peek(in, punct("-"))) {
+    } else if (peek_punct(in.cursor(), "*") || peek_punct(in.cursor(), "!") ||
+               peek_punct(in.cursor(), "-")) {
       in.advance(in.cursor().punct()->second);
     } else {
       break;
@@ -235,16 +287,12 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
     prefixed = true;
   }
   std::optional<RangeLimits> attributed_range;
-  if (attrs && peek(in, punct(".."))) {
+  if (attrs && peek_punct(in.cursor(), "..")) {
     Input ahead = in.fork();
     if (auto limits = parse_range_limits(ahead, false)) attributed_range = *limits;
   }
-  auto e = parse_atom(in, allow_struct);
+  auto e = parse_postfixed_operand(in, allow_struct);
   if (!e) return e;
-  if (peek_any(in.cursor(), kPostfixStart)) {
-    e = parse_postfix(in, *e);
-    if (!e) return e;
-  }
   // `#[a] ..x` would give the attribute to the range's start, which is missing.
   if (attributed_range && e->kind == Kind::Range) {
     return ParseError(attributed_range->first, attributed_range->last,
@@ -253,6 +301,17 @@ Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
   if (prefixed) return shape(Kind::Other);
   e->has_attributes = e->has_attributes || attrs;
   return e;
+}
+
+}  // namespace
+
+// UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
+Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // Most operands have neither a prefix nor an attribute: the loop would stop at once, with
+  // nothing to add to the operand's shape.
+  if (!peek_any(in.cursor(), kPrefixStart)) return parse_postfixed_operand(in, allow_struct);
+  return parse_prefixed_unary(in, allow_struct);
 }
 
 bool can_begin_expr(const Input& in) {
@@ -265,13 +324,16 @@ bool can_begin_expr(const Input& in) {
   const TokenCode c = in.cursor().code();
   if (kBegins.contains(c)) return c != Word("as").code;
   if (!kMayBegin.contains(c)) return false;
-  return peek(in, kLiteral) || (peek(in, punct("!")) && !peek(in, punct("!="))) ||
-         (peek(in, punct("-")) && !peek(in, punct("-=")) && !peek(in, punct("->"))) ||
-         (peek(in, punct("*")) && !peek(in, punct("*="))) ||
-         (peek(in, punct("|")) && !peek(in, punct("|="))) ||
-         (peek(in, punct("&")) && !peek(in, punct("&="))) || peek(in, punct("..")) ||
-         (peek(in, punct("<")) && !peek(in, punct("<=")) && !peek(in, punct("<<="))) ||
-         peek(in, punct("::")) || peek(in, kLifetime) || peek(in, punct("#"));
+  return peek(in, kLiteral) || (peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=")) ||
+         (peek_punct(in.cursor(), "-") && !peek_punct(in.cursor(), "-=") &&
+          !peek_punct(in.cursor(), "->")) ||
+         (peek_punct(in.cursor(), "*") && !peek_punct(in.cursor(), "*=")) ||
+         (peek_punct(in.cursor(), "|") && !peek_punct(in.cursor(), "|=")) ||
+         (peek_punct(in.cursor(), "&") && !peek_punct(in.cursor(), "&=")) ||
+         peek_punct(in.cursor(), "..") ||
+         (peek_punct(in.cursor(), "<") && !peek_punct(in.cursor(), "<=") &&
+          !peek_punct(in.cursor(), "<<=")) ||
+         peek_punct(in.cursor(), "::") || peek(in, kLifetime) || peek_punct(in.cursor(), "#");
 }
 
 bool ends_with_brace(Cursor before, Cursor after) {
@@ -339,7 +401,8 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     if (!peek_any(in.cursor(), kOperatorStart)) return e;
     return parse_binary_tail(in, *e, true, Precedence::Jump);
   }
-  if ((peek(in, punct(".")) && !peek(in, punct(".."))) || peek(in, punct("?"))) {
+  if ((peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
+      peek_punct(in.cursor(), "?")) {
     auto tail = parse_postfix(in, *e);
     if (!tail) return tail;
     return parse_binary_tail(in, *tail, true, Precedence::Jump);

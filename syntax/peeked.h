@@ -39,4 +39,15 @@ namespace quarvex::syntax {
   return ok();
 }
 
+// Optional punctuation of one character, as `try_punct` reads it, decided and taken inline: for
+// one character the code comparison that `try_punct` makes first decides alone, and nothing
+// goes out of line (which would keep the text in memory around the call).
+[[gnu::always_inline]] inline bool try_punct_char(Input& in, const PunctText& text) {
+  if (text.length != 1 || alone(in.cursor().code()) != text.codes[0]) {
+    return text.length != 1 && try_punct(in, text);
+  }
+  take_token(in);
+  return true;
+}
+
 }  // namespace quarvex::syntax

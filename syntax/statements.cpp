@@ -68,11 +68,11 @@ bool peek_macro_path(Cursor at) {
 Status parse_let_statement(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "let"));
   QUARVEX_TRY(parse_pattern_single(in));
-  if (peek(in, punct(":"))) {
+  if (peek_punct(in.cursor(), ":")) {
     QUARVEX_TRY(parse_punct(in, ":"));
     QUARVEX_TRY(parse_type(in));
   }
-  if (try_punct(in, "=")) {
+  if (try_punct_char(in, "=")) {
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
     if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
@@ -88,7 +88,7 @@ Status parse_let_statement(Input& in) {
 Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
-  if (try_punct(in, ";")) return Statement::Done;
+  if (try_punct_char(in, ";")) return Statement::Done;
   if (e->kind == ExprShape::Kind::Macro) {
     return e->brace_macro ? Statement::Done : Statement::NeedsSemicolon;
   }
@@ -98,13 +98,23 @@ Parsed<Statement> parse_expression_statement(Input& in) {
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  // A plain identifier where the statement stands (not in an invisible group) begins neither
+  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
+  // an expression statement. The tokens of kExpressionOnlyStart begin no macro's path either.
+  static constexpr TokenSet kExpressionOnlyStart =
+      words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
+      codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
+  if (const TokenCode c = in.cursor().raw_code();
+      (c == code::kIdent && !peek_macro_path(in.cursor())) || kExpressionOnlyStart.contains(c)) {
+    return parse_expression_statement(in);
+  }
   QUARVEX_TRY(outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
   bool item_macro = false;
   if (peek_macro_path(in.cursor())) {
     Input ahead = in.fork();
-    if (parse_mod_style_path(ahead) && peek(ahead, punct("!"))) {
+    if (parse_mod_style_path(ahead) && peek_punct(ahead.cursor(), "!")) {
       if (peek2(ahead, kIdent) || peek2(ahead, keyword("try"))) {
         item_macro = true;
       } else if (peek2(ahead, kBrace) &&
@@ -113,7 +123,7 @@ Parsed<Statement> parse_statement(Input& in) {
         in.advance_to(ahead);
         QUARVEX_TRY(parse_punct(in, "!"));
         QUARVEX_TRY(parse_any_delimiter(in));
-        (void)try_punct(in, ";");
+        (void)try_punct_char(in, ";");
         return Statement::Done;
       }
     }
@@ -135,7 +145,7 @@ Parsed<Statement> parse_statement(Input& in) {
 // Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
 Status parse_block_contents(Input& in) {
   for (;;) {
-    while (try_punct(in, ";")) {
+    while (try_punct_char(in, ";")) {
     }
     if (in.is_empty()) break;
     const Cursor before = in.cursor();

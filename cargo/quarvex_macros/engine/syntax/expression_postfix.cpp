@@ -70,10 +70,19 @@ std::optional<MessageKind> index_error(std::string_view text) {
 // `x.0.1`: a float literal after a dot stands for tuple indices, one per part between its
 // dots (the suffix stays on the last part); `x.-1.5` (a negative float) as well, with `-` on
 // the first part.
+[[gnu::noinline]] Parsed<bool> parse_float_index(Input& in);
+
 Parsed<bool> parse_multi_index(Input& in) {
-  // Only a literal or a `-` before one begins it; after most dots stands a name.
+  // Only a literal or a `-` before one begins it; after most dots stands a name. The rest is
+  // out of line, so that its text stays out of the postfix loop's frame.
   static constexpr TokenSet kIndexStart = codes::kLiteral | punct_set("-");
   if (!peek_any(in.cursor(), kIndexStart)) return false;
+  return parse_float_index(in);
+}
+
+// The float literal (or `-` and one) of parse_multi_index, or nothing when the tokens hold
+// none.
+Parsed<bool> parse_float_index(Input& in) {
   Cursor at = in.cursor();
   std::optional<host::Span> minus;
   if (auto p = at.punct(); p && p->first.as_char() == '-' && peek2(in, kLiteral)) {
@@ -104,24 +113,30 @@ Parsed<bool> parse_multi_index(Input& in) {
 }  // namespace
 
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
+Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
+  // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
+  // comes back unchanged when no operator follows.
+  Kind kind = operand.kind;
+  bool read = false;
   for (;;) {
     // Most operands have no operator after them.
     if (!peek_any(in.cursor(), kPostfixStart)) break;
     if (peek(in, kParen)) {
       QUARVEX_TRY(parse_call_arguments(in));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct(".")) && !peek(in, punct("..")) && e.kind != Kind::Range) {
+      kind = Kind::Other;
+    } else if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..") &&
+               kind != Kind::Range) {
       take_punct(in, ".");
       auto whole = parse_multi_index(in);
       if (!whole) return std::move(whole).error();
-      e = shape(Kind::Other);
+      kind = Kind::Other;
+      read = true;
       if (*whole) continue;
       if (try_keyword(in, "await")) continue;
       auto named = parse_member(in);
       if (!named) return std::move(named).error();
       bool turbofish = false;
-      if (*named && peek(in, punct("::"))) {
+      if (*named && peek_punct(in.cursor(), "::")) {
         take_punct(in, "::");
         QUARVEX_TRY(parse_angle_bracketed_arguments(in));
         turbofish = true;
@@ -131,24 +146,23 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape e) {
       auto content = parse_delimited(in, host::Delimiter::Bracket);
       if (!content) return std::move(content).error();
       QUARVEX_TRY(parse_expr(*content));
-      e = shape(Kind::Other);
-    } else if (peek(in, punct("?")) && e.kind != Kind::Range) {
+      kind = Kind::Other;
+    } else if (peek_punct(in.cursor(), "?") && kind != Kind::Range) {
       take_punct(in, "?");
-      e = shape(Kind::Other);
+      kind = Kind::Other;
     } else {
       break;
     }
+    read = true;
   }
-  return e;
+  if (!read) return operand;
+  return shape(Kind::Other);
 }
 
-// Member : IDENTIFIER | TUPLE_INDEX
-Parsed<bool> parse_member(Input& in) {
-  if (peek(in, kIdent)) {
-    take_token(in);
-    return true;
-  }
-  // An integer literal, also a negative one (`-1`), read as a u32 index.
+namespace {
+
+// TUPLE_INDEX: an integer literal, also a negative one (`-1`), read as a u32 index.
+[[gnu::noinline]] Parsed<bool> parse_tuple_index(Input& in) {
   Cursor at = in.cursor();
   std::optional<host::Span> minus;
   if (auto p = at.punct(); p && p->first.as_char() == '-') {
@@ -170,6 +184,17 @@ Parsed<bool> parse_member(Input& in) {
     return false;
   }
   return in.error(MessageKind::ExpectedIdentifierOrInteger);
+}
+
+}  // namespace
+
+// Member : IDENTIFIER | TUPLE_INDEX
+Parsed<bool> parse_member(Input& in) {
+  if (peek(in, kIdent)) {
+    take_token(in);
+    return true;
+  }
+  return parse_tuple_index(in);
 }
 
 }  // namespace quarvex::syntax

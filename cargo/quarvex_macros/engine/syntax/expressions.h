@@ -26,7 +26,7 @@ Status parse_let(Input& in, bool allow_struct);
 // The first tokens of the postfix operators.
 inline constexpr TokenSet kPostfixStart = punct_set(".?") | TokenSet{code::kParen, code::kBracket};
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, ExprShape e);
+Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand);
 
 // ---- expression_blocks.cpp
 Status parse_if(Input& in);

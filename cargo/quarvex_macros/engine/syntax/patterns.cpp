@@ -44,9 +44,9 @@ bool range_bound_absent(const Input& in) {
   static constexpr TokenSet kEndStart = punct_set("|=:,;") | words_set({"if"});
   if (in.is_empty()) return true;
   if (!peek_any(in.cursor(), kEndStart)) return false;
-  return peek(in, punct("|")) || peek(in, punct("=")) ||
-         (peek(in, punct(":")) && !peek(in, punct("::"))) || peek(in, punct(",")) ||
-         peek(in, punct(";")) || peek(in, keyword("if"));
+  return peek_punct(in.cursor(), "|") || peek_punct(in.cursor(), "=") ||
+         (peek_punct(in.cursor(), ":") && !peek_punct(in.cursor(), "::")) ||
+         peek_punct(in.cursor(), ",") || peek_punct(in.cursor(), ";") || peek(in, keyword("if"));
 }
 
 // RangePatternBound, or nothing where the range ends.
@@ -122,7 +122,7 @@ Status parse_field_pattern(Input& in) {
     if (!member) return std::move(member).error();
     named = *member;
   }
-  if ((!boxed && !by_ref && !mutable_ && peek(in, punct(":"))) || !named) {
+  if ((!boxed && !by_ref && !mutable_ && peek_punct(in.cursor(), ":")) || !named) {
     QUARVEX_TRY(parse_punct(in, ":"));
     QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   }
@@ -136,7 +136,7 @@ Status parse_struct_fields(Input& in) {
   Input& fields = *content;
   while (!fields.is_empty()) {
     QUARVEX_TRY(outer_attributes(fields));
-    if (peek(fields, punct(".."))) {
+    if (peek_punct(fields.cursor(), "..")) {
       QUARVEX_TRY(parse_punct(fields, ".."));
       break;
     }
@@ -151,7 +151,8 @@ Status parse_struct_fields(Input& in) {
 Parsed<PatShape> parse_path_pattern(Input& in) {
   auto path = parse_qualified_path(in, true);
   if (!path) return std::move(path).error();
-  if (!path->qself && peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
+  if (!path->qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
+      path->mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
@@ -162,7 +163,7 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
     auto content = parse_delimited(in, host::Delimiter::Parenthesis);
     if (!content) return std::move(content).error();
     QUARVEX_TRY(parse_pattern_list(*content));
-  } else if (peek(in, punct(".."))) {
+  } else if (peek_punct(in.cursor(), "..")) {
     return parse_range_rest(in, true);
   }
   return shape(PatShape::Kind::Other);
@@ -175,9 +176,9 @@ Parsed<PatShape> parse_ident_pattern(Input& in) {
   if (peek(in, keyword("self"))) {
     QUARVEX_TRY(parse_any_ident(in));
   } else {
-    QUARVEX_TRY(parse_ident(in));
+    QUARVEX_TRY(take_ident(in));
   }
-  if (peek(in, punct("@"))) {
+  if (peek_punct(in.cursor(), "@")) {
     QUARVEX_TRY(parse_punct(in, "@"));
     QUARVEX_TRY(parse_pattern_single(in));
     return shape(PatShape::Kind::Other);
@@ -212,7 +213,7 @@ Status parse_slice_pattern(Input& in) {
 // A literal pattern, or a range that starts with a literal or a `const` block.
 Parsed<PatShape> parse_literal_or_range(Input& in) {
   QUARVEX_TRY(try_range_bound(in));
-  if (peek(in, punct(".."))) return parse_range_rest(in, true);
+  if (peek_punct(in.cursor(), "..")) return parse_range_rest(in, true);
   return shape(PatShape::Kind::Other);
 }
 
@@ -227,10 +228,10 @@ bool path_follows_ident(const Input& in) {
   static constexpr TokenSet kAfterPath =
       punct_set("!") |
       TokenSet{punct_code(':', true), punct_code('.', true), code::kBrace, code::kParen};
-  // A second token inside an invisible group counts too; peek2 looks there.
+  // A second token inside an invisible group counts too; peek2 looks there. Otherwise the
+  // identifier stands at the position itself, and the second token is the next one.
   if (in.cursor().raw_code() != code::kNoneGroup) {
-    auto second = in.cursor().skip();
-    if (!second || !kAfterPath.contains(second->code())) return false;
+    if (!kAfterPath.contains(in.cursor().next().code())) return false;
   }
   return peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
          peek2(in, kParen) || peek2(in, punct(".."));
@@ -261,7 +262,7 @@ PatternStart pattern_start(const Input& in, Look& look) {
   }
   if (look.peek(keyword("_"))) return PatternStart::Wildcard;
   if (peek(in, keyword("box"))) return PatternStart::Box;
-  if (peek(in, punct("-")) || look.peek(kLiteral) || look.peek(keyword("const"))) {
+  if (peek_punct(in.cursor(), "-") || look.peek(kLiteral) || look.peek(keyword("const"))) {
     return PatternStart::LiteralOrRange;
   }
   if (look.peek(keyword("ref")) || look.peek(keyword("mut")) || peek(in, keyword("self")) ||
@@ -271,7 +272,7 @@ PatternStart pattern_start(const Input& in, Look& look) {
   if (look.peek(punct("&"))) return PatternStart::Reference;
   if (look.peek(kParen)) return PatternStart::Paren;
   if (look.peek(kBracket)) return PatternStart::Slice;
-  if (look.peek(punct("..")) && !peek(in, punct("..."))) return PatternStart::HalfOpenRange;
+  if (look.peek(punct("..")) && !peek_punct(in.cursor(), "...")) return PatternStart::HalfOpenRange;
   if (look.peek(keyword("const"))) return PatternStart::LiteralOrRange;
   return PatternStart::None;
 }
@@ -286,6 +287,13 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
   if (peek(in, kIdent)) {
     if (!path_follows_ident(in)) return parse_ident_pattern(in);
     return parse_path_pattern(in);
+  }
+  // A literal token and `_` are told by the code as well: no alternative before theirs begins
+  // with one.
+  if (codes::kLiteral.contains(in.cursor().code())) return parse_literal_or_range(in);
+  if (peek(in, keyword("_"))) {
+    QUARVEX_TRY(parse_keyword(in, "_"));
+    return shape(PatShape::Kind::Other);
   }
   PlainPeek plain{in};
   switch (pattern_start(in, plain)) {
@@ -329,7 +337,8 @@ Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   auto first = parse_pattern_single(in);
   if (!first) return first;
   auto bar = [&] {
-    return peek(in, punct("|")) && !peek(in, punct("||")) && !peek(in, punct("|="));
+    return peek_punct(in.cursor(), "|") && !peek_punct(in.cursor(), "||") &&
+           !peek_punct(in.cursor(), "|=");
   };
   if (!leading_vert && !bar()) return first;
   while (bar()) {
@@ -347,15 +356,15 @@ Parsed<PatShape> parse_pattern_multi(Input& in) {
 }
 
 Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
-  bool leading = try_punct(in, "|");
+  bool leading = try_punct_char(in, "|");
   return parse_alternatives(in, leading);
 }
 
 // RangeLimits : `..` | `..=` (and `...` in patterns)
 Parsed<RangeLimits> parse_range_limits(Input& in, bool allow_obsolete) {
-  bool dot_dot = peek(in, punct(".."));
-  bool dot_dot_eq = dot_dot && peek(in, punct("..="));
-  bool dot_dot_dot = dot_dot && peek(in, punct("..."));
+  bool dot_dot = peek_punct(in.cursor(), "..");
+  bool dot_dot_eq = dot_dot && peek_punct(in.cursor(), "..=");
+  bool dot_dot_dot = dot_dot && peek_punct(in.cursor(), "...");
   RangeLimits limits;
   auto last_of = [&](int n) {
     Cursor c = in.cursor();

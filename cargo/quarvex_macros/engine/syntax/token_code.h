@@ -109,7 +109,11 @@ class TokenSet {
   constexpr TokenSet(std::initializer_list<TokenCode> codes) {
     for (TokenCode c : codes) bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
   }
-  constexpr bool contains(TokenCode c) const { return ((bits_[c >> 6] >> (c & 63)) & 1) != 0; }
+  // A choice between the two words, not an index: a constant set then stays in registers
+  // instead of being copied to the stack (with the stack protector's check around the caller).
+  constexpr bool contains(TokenCode c) const {
+    return (((c < 64 ? bits_[0] : bits_[1]) >> (c & 63)) & 1) != 0;
+  }
   constexpr TokenSet operator|(TokenSet other) const {
     TokenSet s;
     s.bits_ = {bits_[0] | other.bits_[0], bits_[1] | other.bits_[1]};
