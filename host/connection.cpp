@@ -439,7 +439,7 @@ std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
   if (!found) {
     TreeCollector collector;
     wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
-    read_trees(r, collector);
+    decode_trees(r, collector);
     std::vector<TokenTree> all = std::move(collector).take();
     if (at > all.size()) panic("trees inserted past the end of a stream");
     all.insert(all.begin() + static_cast<std::ptrdiff_t>(at),
