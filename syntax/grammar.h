@@ -184,30 +184,13 @@ struct ExprShape {
   bool has_attributes = false;
   bool ends_in_block() const { return kind <= Kind::Const; }
 
-  // Path: the path's shape. Its fields are kept one by one, which packs the whole shape into
-  // twelve bytes: an expression rule's result then comes back in registers (see Parsed).
-  PathShape path() const {
-    return {.qself = path_qself,
-            .leading_colon = path_leading_colon,
-            .segments = path_segments,
-            .last_args = path_last_args,
-            .mod_style = path_mod_style};
-  }
-  void set_path(const PathShape& p) {
-    path_qself = p.qself;
-    path_leading_colon = p.leading_colon;
-    path_mod_style = p.mod_style;
-    path_last_args = p.last_args;
-    path_segments = p.segments;
-  }
+  // Path: the path's shape. Kept after the flags, the whole shape is twelve bytes: an
+  // expression rule's result then comes back in registers (see Parsed).
+  PathShape path() const { return path_; }
+  void set_path(const PathShape& p) { path_ = p; }
 
  private:
-  static_assert(sizeof(PathShape) == 12, "a new field of PathShape needs its place here too");
-  bool path_qself = false;
-  bool path_leading_colon = false;
-  bool path_mod_style = true;
-  Args path_last_args = Args::None;
-  int path_segments = 0;
+  PathShape path_{};
 };
 static_assert(sizeof(ExprShape) <= 12, "an expression's shape fits a result's registers");
 // Expression; `allow_struct`: a path followed by braces is a struct literal (not so in the
