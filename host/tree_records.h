@@ -45,6 +45,10 @@ struct GroupRecord {
   DelimSpan spans;
   // The compiler's handle (none for an empty group).
   TokenStream stream;
+  // Where the reader of the records put the group's own trees once it read them: positions
+  // [first, end) in `trees`, `end` being the record it closes them with; 0 until then.
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
 };
 
 class TreeRecords {

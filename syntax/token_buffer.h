@@ -58,9 +58,9 @@ class TokenBuffer {
   // The group node that an end node closes, or kTopLevel.
   std::uint32_t group_of_end(std::uint32_t pos) const { return node(pos).link; }
   // Whether a group's level is filled, and its children [first, end) with end node `end`.
-  bool is_filled(std::uint32_t group) const { return level(group).filled; }
-  std::uint32_t first(std::uint32_t group) const { return level(group).first; }
-  std::uint32_t end(std::uint32_t group) const { return level(group).end; }
+  bool is_filled(std::uint32_t group) const { return record(group).end != 0; }
+  std::uint32_t first(std::uint32_t group) const { return record(group).first; }
+  std::uint32_t end(std::uint32_t group) const { return record(group).end; }
 
   // Looks through invisible groups from `pos` on, as reading a token does: the first
   // position that holds neither an invisible group nor the end of one, or `scope`. `inside`
@@ -74,12 +74,10 @@ class TokenBuffer {
   void enter(std::uint32_t group);
   // Enters the group and gives its children [first, end) with end node `end`.
   std::pair<std::uint32_t, std::uint32_t> contents(std::uint32_t group) {
-    const Level* l = &level(group);
-    if (!l->filled) {
-      fill(std::move(record(group).stream), group);
-      l = &level(group);
-    }
-    return {l->first, l->end};
+    const std::uint32_t link = node(group).link;
+    if (tables_.groups[link].end == 0) fill(tables_.groups[link].stream.release(), group);
+    const host::GroupRecord& g = tables_.groups[link];
+    return {g.first, g.end};
   }
 
   // Moves tree `index` to the end of `out`: as it came in, a group not filled by its handle,
@@ -93,31 +91,23 @@ class TokenBuffer {
   void release_held();
 
  private:
-  // What a group's level holds once filled, beside its record (whose stream handle stays the
-  // compiler's until the level is filled, when its trees replace it, or the group is printed).
-  struct Level {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
-    bool filled = false;
-    // For an invisible group: the first position inside it (looking through the invisible
-    // groups it holds) with a token, or kHoldsNothing.
-    std::uint32_t landing = 0;
-  };
   static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
   const host::TreeRecord& node(std::uint32_t pos) const { return tables_.trees[pos]; }
-  const Level& level(std::uint32_t group) const { return levels_[node(group).link]; }
-  Level& level(std::uint32_t group) { return levels_[node(group).link]; }
+  // For a filled invisible group: the first position inside it (looking through the invisible
+  // groups it holds) with a token, or kHoldsNothing.
+  std::uint32_t landing(std::uint32_t group) const { return landings_[node(group).link]; }
   host::GroupRecord& record(std::uint32_t group) { return tables_.groups[node(group).link]; }
   const host::GroupRecord& record(std::uint32_t group) const {
     return tables_.groups[node(group).link];
   }
-  // Fills the level of `owner` (a group node, or kTopLevel) from `stream`, then the invisible
-  // groups on it and in them.
-  void fill(host::TokenStream stream, std::uint32_t owner);
-  // Reads the trees of one level straight from the host (`stream` is a handle it owned, or 0),
-  // then closes it with its end node.
+  // Fills the level of `owner` (a group node, or kTopLevel) from `stream` (a handle the host
+  // owned, or 0), then the invisible groups on it and in them.
+  void fill(std::uint32_t stream, std::uint32_t owner);
+  // Reads the trees of one level straight from the host, then closes it with its end node.
   void append(std::uint32_t stream, std::uint32_t owner);
+  // The invisible groups that the last level read holds, and those inside them.
+  void fill_invisible();
   std::uint32_t landing_of(std::uint32_t group) const;
 
   // Every tree as the host read it, level after level (an end node: a record of kind End that
@@ -127,8 +117,8 @@ class TokenBuffer {
   // own, with room for as many nodes as the records have.
   std::unique_ptr<TokenCode[]> codes_;
   std::size_t codes_room_ = 0;
-  // Per group its level.
-  std::vector<Level> levels_;
+  // Per group (by its entry in the records) its landing; read for filled invisible groups only.
+  std::vector<std::uint32_t> landings_;
   // While filling: the invisible groups still to fill, and those filled (kept for reuse).
   std::vector<std::uint32_t> invisible_;
   std::vector<std::uint32_t> filled_;

@@ -9,7 +9,7 @@
 namespace quarvex::syntax {
 
 TokenBuffer::TokenBuffer(host::TokenStream stream) {
-  fill(std::move(stream), kTopLevel);
+  fill(stream.release(), kTopLevel);
 }
 
 TokenBuffer::~TokenBuffer() {
@@ -22,23 +22,26 @@ host::Punct TokenBuffer::punct(std::uint32_t pos) const {
                      node(pos).span);
 }
 
-void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
-  invisible_.clear();
+void TokenBuffer::fill(std::uint32_t stream, std::uint32_t owner) {
+  append(stream, owner);
+  // A read looks through every invisible group on the level at once: they are filled with it.
+  if (!invisible_.empty()) fill_invisible();
+}
+
+void TokenBuffer::fill_invisible() {
+  // The invisible groups inside these too; their own delimited groups wait until the grammar
+  // enters them.
   filled_.clear();
-  // The level, then every invisible group on it, and those inside them, at once: a read looks
-  // through them all. Their own delimited groups wait until the grammar enters them.
-  for (;;) {
-    append(stream.release(), owner);
-    if (invisible_.empty()) break;
-    owner = invisible_.back();
+  while (!invisible_.empty()) {
+    const std::uint32_t owner = invisible_.back();
     invisible_.pop_back();
     filled_.push_back(owner);
-    stream = std::move(record(owner).stream);
+    append(tables_.groups[node(owner).link].stream.release(), owner);
   }
-  if (filled_.empty()) return;  // the usual level: no invisible group on it
+  landings_.resize(tables_.groups.size());
   // Inner groups sit at higher positions than the groups holding them: compute theirs first.
   std::sort(filled_.begin(), filled_.end(), std::greater<>());
-  for (std::uint32_t g : filled_) level(g).landing = landing_of(g);
+  for (std::uint32_t g : filled_) landings_[node(g).link] = landing_of(g);
 }
 
 void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
@@ -54,11 +57,12 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
     codes_ = std::move(more);
     codes_room_ = trees.capacity();
   }
-  // The codes of the new trees, in one pass over their records, and a level for each new
-  // group.
+  // The codes of the new trees, in one pass over their records. Local pointers: the stores of
+  // codes would otherwise make every record's address be loaded again.
   TokenCode* const codes = codes_.get();
+  const host::TreeRecord* const records = trees.data();
   for (std::uint32_t i = first; i < end; ++i) {
-    const host::TreeRecord& t = trees[i];
+    const host::TreeRecord& t = records[i];
     switch (t.kind) {
       case host::TreeRecord::Kind::Punct:
         codes[i] = punct_code(static_cast<char>(t.detail), t.flag);
@@ -68,10 +72,6 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
         break;
       case host::TreeRecord::Kind::Group:
         codes[i] = group_code(static_cast<host::Delimiter>(t.detail));
-        if (levels_.size() == levels_.capacity()) {
-          levels_.reserve(std::max(tables_.groups.capacity(), 2 * levels_.capacity()));
-        }
-        levels_.emplace_back();
         if (codes[i] == code::kNoneGroup) invisible_.push_back(i);
         break;
       case host::TreeRecord::Kind::Literal:
@@ -81,34 +81,34 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
         break;
     }
   }
-  const host::Span close = owner == kTopLevel ? host::Span::call_site() : record(owner).spans.close;
-  trees.push_back({nullptr, owner, close, host::TreeRecord::Kind::End, 0, false});
   codes[end] = code::kEnd;
   if (owner == kTopLevel) {
+    trees.push_back(
+        {nullptr, owner, host::Span::call_site(), host::TreeRecord::Kind::End, 0, false});
     top_end_ = end;
     return;
   }
-  Level& l = level(owner);
-  l.first = first;
-  l.end = end;
-  l.filled = true;
+  host::GroupRecord& g = tables_.groups[records[owner].link];
+  trees.push_back({nullptr, owner, g.spans.close, host::TreeRecord::Kind::End, 0, false});
+  g.first = first;
+  g.end = end;
 }
 
 std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {
-  const Level& g = level(group);
+  const host::GroupRecord& g = record(group);
   for (std::uint32_t i = g.first; i < g.end; ++i) {
     if (code(i) != code::kNoneGroup) return i;
-    if (level(i).landing != kHoldsNothing) return level(i).landing;
+    if (landing(i) != kHoldsNothing) return landing(i);
   }
   return kHoldsNothing;
 }
 
 void TokenBuffer::enter(std::uint32_t group) {
-  if (level(group).filled) return;
+  if (is_filled(group)) return;
   // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
   // an untouched copy of the whole item, and only a part printed on its own rebuilds the
   // groups it entered.
-  fill(std::move(record(group).stream), group);
+  fill(record(group).stream.release(), group);
 }
 
 std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
@@ -121,9 +121,9 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
       pos = node(pos).link + 1;
     } else if (c != code::kNoneGroup) {
       return pos;
-    } else if (const std::uint32_t landing = level(pos).landing; landing != kHoldsNothing) {
+    } else if (const std::uint32_t to = landing(pos); to != kHoldsNothing) {
       if (inside != nullptr) *inside = true;
-      return landing;
+      return to;
     } else {
       ++pos;
     }
@@ -132,12 +132,12 @@ std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
 
 bool TokenBuffer::contains(std::uint32_t index, std::uint32_t pos) const {
   // Most groups a printed part holds were never entered: nothing to search.
-  if (!level(index).filled) return false;
+  if (!is_filled(index)) return false;
   std::vector<std::uint32_t> pending{index};
   while (!pending.empty()) {
-    const Level& g = level(pending.back());
+    const host::GroupRecord& g = record(pending.back());
     pending.pop_back();
-    if (!g.filled) continue;
+    if (g.end == 0) continue;
     if (pos >= g.first && pos <= g.end) return true;
     for (std::uint32_t i = g.first; i < g.end; ++i) {
       if (code(i) == code::kNoneGroup) pending.push_back(i);
@@ -156,14 +156,13 @@ void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) 
     out.emplace_back(literal(index));
   } else if (c != code::kEnd) {
     host::GroupRecord& g = record(index);
-    const Level& l = level(index);
-    if (!l.filled) {
+    if (g.end == 0) {
       out.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
       return;
     }
     // A filled group gave its handle to the compiler: rebuild it from its children.
     std::vector<host::TokenTree> children;
-    const std::uint32_t first = l.first, end = l.end;
+    const std::uint32_t first = g.first, end = g.end;
     const host::Delimiter delimiter = g.delimiter;
     const host::DelimSpan spans = g.spans;
     children.reserve(end - first);
@@ -180,7 +179,7 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
     while (pos != scope && code(pos) == code::kEnd) pos = node(pos).link + 1;
     if (pos == to || pos == scope) return;
     if (code(pos) >= code::kParen && code(pos) <= code::kNoneGroup && contains(pos, to)) {
-      pos = level(pos).first;
+      pos = first(pos);
       continue;
     }
     print(pos, out);
