@@ -92,10 +92,10 @@ class TreeRecords {
   }
 
  private:
-  static constexpr std::size_t kLeastTrees = 128;
+  static constexpr std::size_t kLeastTrees = 512;
   static constexpr std::size_t kFewTrees = 8;
-  static constexpr std::size_t kLeastGroups = 16;
-  static constexpr std::size_t kLeastLiterals = 8;
+  static constexpr std::size_t kLeastGroups = 32;
+  static constexpr std::size_t kLeastLiterals = 16;
 
   template <class T>
   static void grow(std::vector<T>& table, std::size_t least) {
