@@ -1,12 +1,38 @@
 #include "syntax/token_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "host/backend.h"
 
 namespace quarvex::syntax {
+
+namespace {
+
+// The code of a record that is no identifier, by kind and detail; its flag (a punctuation's
+// joint, false for the others) adds one, which turns an Alone code into the Joint one. A table:
+// no branch per kind.
+using RecordCodes = std::array<std::array<TokenCode, 256>, 5>;
+constexpr RecordCodes kRecordCode = [] {
+  RecordCodes t{};
+  for (std::size_t d = 0; d < 256; ++d) {
+    t[static_cast<std::size_t>(host::TreeRecord::Kind::Group)][d] =
+        d <= static_cast<std::size_t>(host::Delimiter::None)
+            ? group_code(static_cast<host::Delimiter>(d))
+            : code::kEnd;
+    t[static_cast<std::size_t>(host::TreeRecord::Kind::Punct)][d] =
+        punct_code(static_cast<char>(d), false);
+    t[static_cast<std::size_t>(host::TreeRecord::Kind::Literal)][d] =
+        d <= static_cast<std::size_t>(host::LitKind::ErrWithGuar)
+            ? literal_code(static_cast<host::LitKind>(d))
+            : code::kEnd;
+  }
+  return t;
+}();
+
+}  // namespace
 
 TokenBuffer::TokenBuffer(host::TokenStream stream) {
   fill(stream.release(), kTopLevel);
@@ -63,23 +89,15 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   const host::TreeRecord* const records = trees.data();
   for (std::uint32_t i = first; i < end; ++i) {
     const host::TreeRecord& t = records[i];
-    switch (t.kind) {
-      case host::TreeRecord::Kind::Punct:
-        codes[i] = punct_code(static_cast<char>(t.detail), t.flag);
-        break;
-      case host::TreeRecord::Kind::Ident:
-        codes[i] = ident_code(t.name(), t.flag);
-        break;
-      case host::TreeRecord::Kind::Group:
-        codes[i] = group_code(static_cast<host::Delimiter>(t.detail));
-        if (codes[i] == code::kNoneGroup) invisible_.push_back(i);
-        break;
-      case host::TreeRecord::Kind::Literal:
-        codes[i] = literal_code(static_cast<host::LitKind>(t.detail));
-        break;
-      case host::TreeRecord::Kind::End:
-        break;
+    if (t.kind == host::TreeRecord::Kind::Ident) {
+      codes[i] = ident_code(t.name(), t.flag);
+      continue;
     }
+    const auto c =
+        static_cast<TokenCode>(kRecordCode[static_cast<std::size_t>(t.kind)][t.detail] + t.flag);
+    codes[i] = c;
+    if (c == code::kNoneGroup) [[unlikely]]
+      invisible_.push_back(i);
   }
   codes[end] = code::kEnd;
   if (owner == kTopLevel) {
