@@ -69,6 +69,12 @@ class Cursor {
     return std::pair{buffer_->literal(c.pos_), c.next_sibling()};
   }
   std::optional<std::pair<Lifetime, Cursor>> lifetime() const;
+  // Whether `lifetime` finds one here; inline, and nothing is built.
+  bool at_lifetime() const {
+    const Cursor c = ignore_none();
+    return c.raw_code() == punct_code('\'', true) &&
+           codes::kAnyIdent.contains(c.next_sibling().code());
+  }
   // A group with this delimiter; for any other delimiter than None, invisible groups are
   // looked through first.
   std::optional<std::pair<GroupAt, Cursor>> group(host::Delimiter delimiter) const {

@@ -153,7 +153,7 @@ bool peek_joint_punct(Cursor at, const PunctText& text);
       return alone(c) == punct_code('-', false) && peek_other(at);  // a negative number
     }
     case Kind::Lifetime:
-      return at.code() == punct_code('\'', true) && peek_other(at);
+      return at.at_lifetime();
     default:
       return peek_other(at);
   }
@@ -241,7 +241,16 @@ bool try_punct_here(Input& in, const PunctText& text);
 
 Parsed<Lifetime> parse_lifetime(Input& in);
 // A literal as the grammar's literal rule reads it (also `true`, `false`, `-1`).
-Status parse_literal(Input& in);
+Status parse_literal_here(Input& in);
+[[gnu::always_inline]] inline Status parse_literal(Input& in) {
+  // A literal token or `true`/`false` where it stands is decided at the call.
+  if (const Cursor c = in.cursor();
+      codes::kLiteral.contains(c.raw_code()) || codes::kBoolLiteral.contains(c.raw_code())) {
+    in.advance(c.next());
+    return ok();
+  }
+  return parse_literal_here(in);
+}
 Parsed<host::Literal> parse_lit_str(Input& in);
 
 // Enters a group with this delimiter; its input records its leftovers when it goes away.

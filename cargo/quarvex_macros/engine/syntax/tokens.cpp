@@ -45,7 +45,7 @@ bool TokenKind::peek_other(Cursor at) const {
     case Kind::AnyIdent:
       return codes::kAnyIdent.contains(at.code());
     case Kind::Lifetime:
-      return at.lifetime().has_value();
+      return at.at_lifetime();
     case Kind::Literal:
       return literal_end(at).has_value();
     case Kind::LitStr:
@@ -151,7 +151,7 @@ Parsed<Lifetime> parse_lifetime(Input& in) {
   return lt->first;
 }
 
-Status parse_literal(Input& in) {
+Status parse_literal_here(Input& in) {
   auto end = literal_end(in.cursor());
   if (!end) return in.error(MessageKind::ExpectedLiteral);
   in.advance(*end);
