@@ -76,13 +76,7 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   // No handle: an empty group, with nothing to fetch.
   if (stream != 0) host::backend().into_records(stream, tables_);
   const auto end = static_cast<std::uint32_t>(trees.size());
-  tables_.expect(0);  // room for the end node (the backend made it, unless the level is empty)
-  if (codes_room_ < trees.capacity()) {
-    auto more = std::make_unique_for_overwrite<TokenCode[]>(trees.capacity());
-    if (first != 0) std::memcpy(more.get(), codes_.get(), first);
-    codes_ = std::move(more);
-    codes_room_ = trees.capacity();
-  }
+  if (codes_room_ <= end) grow_codes(first, end);  // the new trees and their end node
   // The codes of the new trees, in one pass over their records. Local pointers: the stores of
   // codes would otherwise make every record's address be loaded again.
   TokenCode* const codes = codes_.get();
@@ -110,6 +104,15 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   trees.push_back({nullptr, owner, g.spans.close, host::TreeRecord::Kind::End, 0, false});
   g.first = first;
   g.end = end;
+}
+
+void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {
+  // As much room as the records have, so that growing follows theirs.
+  const std::size_t room = std::max<std::size_t>(tables_.trees.capacity(), end + 1);
+  auto more = std::make_unique_for_overwrite<TokenCode[]>(room);
+  if (kept != 0) std::memcpy(more.get(), codes_.get(), kept);
+  codes_ = std::move(more);
+  codes_room_ = room;
 }
 
 std::uint32_t TokenBuffer::landing_of(std::uint32_t group) const {

@@ -106,6 +106,8 @@ class TokenBuffer {
   void fill(std::uint32_t stream, std::uint32_t owner);
   // Reads the trees of one level straight from the host, then closes it with its end node.
   void append(std::uint32_t stream, std::uint32_t owner);
+  // Room for the codes up to position `end`, keeping those before `kept`.
+  [[gnu::noinline]] void grow_codes(std::uint32_t kept, std::uint32_t end);
   // The invisible groups that the last level read holds, and those inside them.
   void fill_invisible();
   std::uint32_t landing_of(std::uint32_t group) const;
@@ -114,7 +116,7 @@ class TokenBuffer {
   // links the group it closes), and the tables of groups and literals.
   host::TreeRecords tables_;
   // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
-  // own, with room for as many nodes as the records have.
+  // own, with room for as many nodes as the records have when it grows.
   std::unique_ptr<TokenCode[]> codes_;
   std::size_t codes_room_ = 0;
   // Per group (by its entry in the records) its landing; read for filled invisible groups only.
