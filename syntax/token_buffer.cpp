@@ -48,29 +48,7 @@ host::Punct TokenBuffer::punct(std::uint32_t pos) const {
                      node(pos).span);
 }
 
-void TokenBuffer::fill(std::uint32_t stream, std::uint32_t owner) {
-  append(stream, owner);
-  // A read looks through every invisible group on the level at once: they are filled with it.
-  if (!invisible_.empty()) fill_invisible();
-}
-
-void TokenBuffer::fill_invisible() {
-  // The invisible groups inside these too; their own delimited groups wait until the grammar
-  // enters them.
-  filled_.clear();
-  while (!invisible_.empty()) {
-    const std::uint32_t owner = invisible_.back();
-    invisible_.pop_back();
-    filled_.push_back(owner);
-    append(tables_.groups[node(owner).link].stream.release(), owner);
-  }
-  landings_.resize(tables_.groups.size());
-  // Inner groups sit at higher positions than the groups holding them: compute theirs first.
-  std::sort(filled_.begin(), filled_.end(), std::greater<>());
-  for (std::uint32_t g : filled_) landings_[node(g).link] = landing_of(g);
-}
-
-void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
+inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   std::vector<host::TreeRecord>& trees = tables_.trees;
   const auto first = static_cast<std::uint32_t>(trees.size());
   // No handle: an empty group, with nothing to fetch.
@@ -104,6 +82,28 @@ void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   trees.push_back({nullptr, owner, g.spans.close, host::TreeRecord::Kind::End, 0, false});
   g.first = first;
   g.end = end;
+}
+
+void TokenBuffer::fill(std::uint32_t stream, std::uint32_t owner) {
+  append(stream, owner);
+  // A read looks through every invisible group on the level at once: they are filled with it.
+  if (!invisible_.empty()) fill_invisible();
+}
+
+void TokenBuffer::fill_invisible() {
+  // The invisible groups inside these too; their own delimited groups wait until the grammar
+  // enters them.
+  filled_.clear();
+  while (!invisible_.empty()) {
+    const std::uint32_t owner = invisible_.back();
+    invisible_.pop_back();
+    filled_.push_back(owner);
+    append(tables_.groups[node(owner).link].stream.release(), owner);
+  }
+  landings_.resize(tables_.groups.size());
+  // Inner groups sit at higher positions than the groups holding them: compute theirs first.
+  std::sort(filled_.begin(), filled_.end(), std::greater<>());
+  for (std::uint32_t g : filled_) landings_[node(g).link] = landing_of(g);
 }
 
 void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {

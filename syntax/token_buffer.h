@@ -105,7 +105,7 @@ class TokenBuffer {
   // owned, or 0), then the invisible groups on it and in them.
   void fill(std::uint32_t stream, std::uint32_t owner);
   // Reads the trees of one level straight from the host, then closes it with its end node.
-  void append(std::uint32_t stream, std::uint32_t owner);
+  [[gnu::always_inline]] inline void append(std::uint32_t stream, std::uint32_t owner);
   // Room for the codes up to position `end`, keeping those before `kept`.
   [[gnu::noinline]] void grow_codes(std::uint32_t kept, std::uint32_t end);
   // The invisible groups that the last level read holds, and those inside them.
