@@ -328,6 +328,11 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
     p += k;
     return at;
   };
+  const auto take_str = [&p, end, &take]() {
+    const std::uint64_t size = Reader::load_u64(take(8));
+    if (size > static_cast<std::uint64_t>(end - p)) Reader::truncated();
+    return std::string_view(reinterpret_cast<const char*>(take(size)), size);
+  };
   for (std::uint64_t i = 0; i < n; ++i) {
     switch (*take(1)) {
       case kTreeGroup: {
@@ -362,9 +367,16 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
         break;
       }
       case kTreeLiteral: {
-        r.move_to(p);
-        out.literal(read_literal(r));
-        p = r.position();
+        // As read_literal reads one, with the local pointers.
+        const std::uint8_t kind = *take(1);
+        if (kind > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) panic("unknown literal kind");
+        const auto lit_kind = static_cast<LitKind>(kind);
+        const std::uint8_t hashes = has_hash_count(lit_kind) ? *take(1) : 0;
+        const std::string_view symbol = take_str();
+        const bool has_suffix = *take(1) == kSome;
+        const std::string_view suffix = has_suffix ? take_str() : std::string_view{};
+        const Span span{Reader::load_u32(take(4))};
+        out.literal(Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span));
         break;
       }
       default:
