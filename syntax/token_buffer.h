@@ -72,12 +72,18 @@ class TokenBuffer {
   // Fills the level of a delimited group the first time it is entered; later calls cost
   // nothing.
   void enter(std::uint32_t group);
-  // Enters the group and gives its children [first, end) with end node `end`.
-  std::pair<std::uint32_t, std::uint32_t> contents(std::uint32_t group) {
+  // Enters the group and gives its children [first, end) with end node `end`, and the span
+  // of its closing delimiter.
+  struct Contents {
+    std::uint32_t first;
+    std::uint32_t end;
+    host::Span close;
+  };
+  Contents contents(std::uint32_t group) {
     const std::uint32_t link = node(group).link;
     if (tables_.groups[link].end == 0) fill(tables_.groups[link].stream.release(), group);
     const host::GroupRecord& g = tables_.groups[link];
-    return {g.first, g.end};
+    return {g.first, g.end, g.spans.close};
   }
 
   // Moves tree `index` to the end of `out`: as it came in, a group not filled by its handle,

@@ -101,6 +101,8 @@ class Cursor {
   }
   // Past the token at the position after looking through (the position must hold one).
   Cursor next() const { return ignore_none().next_sibling(); }
+  // Past the tree at the position, without looking through (the position must hold one).
+  Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
 
   // The span of the tree at the position (a group: its whole span); at the end of a group,
   // its closing delimiter; at the end of the stream, the call site.
@@ -116,7 +118,6 @@ class Cursor {
   host::Delimiter scope_delimiter() const;
 
  private:
-  Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
   void leave_invisible_groups();
 
   const TokenBuffer* buffer_;

@@ -64,12 +64,12 @@ class Input {
  public:
   // The top level of a read; its leftovers are checked by `finish_read`.
   static Input top_level(Read& read);
-  // The contents of a group entered at `group` from `parent`.
-  static Input contents(const Input& parent, const GroupAt& group) {
+  // The contents of the group at position `group`, entered from `parent`.
+  static Input contents(const Input& parent, std::uint32_t group) {
     // The only change a parse makes to the buffer: filling the level of the group it enters.
     TokenBuffer& buffer = parent.read_->buffer();
-    const auto [first, end] = buffer.contents(group.index);
-    return Input(parent.read_, Cursor(&buffer, first, end), group.span.close, parent.record_,
+    const TokenBuffer::Contents c = buffer.contents(group);
+    return Input(parent.read_, Cursor(&buffer, c.first, c.end), c.close, parent.record_,
                  Kind::Contents);
   }
 

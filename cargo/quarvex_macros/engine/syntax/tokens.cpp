@@ -169,11 +169,11 @@ Parsed<host::Literal> parse_lit_str(Input& in) {
 
 Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  auto g = in.cursor().group(delimiter);
-  if (!g) return in.error(expected_delimiter_message(delimiter));
-  Input contents = Input::contents(in, g->first);
-  in.advance(g->second);
-  return contents;
+  // The group's code decides; only the position is needed to enter it.
+  const Cursor c = delimiter == host::Delimiter::None ? in.cursor() : in.cursor().ignore_none();
+  if (c.raw_code() != group_code(delimiter)) return in.error(expected_delimiter_message(delimiter));
+  in.advance(c.next_sibling());
+  return Input::contents(in, c.pos());
 }
 
 Parsed<GroupAt> parse_any_delimiter(Input& in) {
