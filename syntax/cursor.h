@@ -100,7 +100,7 @@ class Cursor {
     return c.next_sibling();
   }
   // Past the token at the position after looking through (the position must hold one).
-  Cursor next() const { return ignore_none().next_sibling(); }
+  [[gnu::always_inline]] Cursor next() const { return ignore_none().next_sibling(); }
   // Past the tree at the position, without looking through (the position must hold one).
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
 
