@@ -24,7 +24,9 @@ class Cursor {
   // A cursor at `pos`, past the ends of invisible groups that close before `scope`.
   Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
       : buffer_(buffer), pos_(pos), scope_(scope) {
-    if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) leave_invisible_groups();
+    if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) {
+      pos_ = past_invisible_ends(buffer_, pos_, scope_);
+    }
   }
 
   const TokenBuffer* buffer() const { return buffer_; }
@@ -118,7 +120,10 @@ class Cursor {
   host::Delimiter scope_delimiter() const;
 
  private:
-  void leave_invisible_groups();
+  // The position after the ends of the invisible groups that close at `pos`. Values in and
+  // out: no cursor's address is taken, so that a cursor stays in registers.
+  static std::uint32_t past_invisible_ends(const TokenBuffer* buffer, std::uint32_t pos,
+                                           std::uint32_t scope);
 
   const TokenBuffer* buffer_;
   std::uint32_t pos_;
