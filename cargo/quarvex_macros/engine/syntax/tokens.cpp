@@ -26,7 +26,7 @@ std::optional<Cursor> literal_end(Cursor at) {
 
 }  // namespace
 
-bool peek_joint_punct(Cursor at, const PunctText& text) {
+bool peek_joint_punct(Cursor at, PunctCodes text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0; i < last; ++i) {
     const Cursor c = at.ignore_none();
@@ -105,7 +105,7 @@ Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
 
 // The cursor past punctuation `text` at `at`, or nothing; inline in the rules below.
 namespace {
-[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, const PunctText& text) {
+[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, PunctCodes text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0;; ++i) {
     const Cursor c = at.ignore_none();
@@ -119,7 +119,7 @@ namespace {
 }
 }  // namespace
 
-Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text) {
+Parsed<host::Span> parse_punct_here(Input& in, PunctCodes text) {
   const Cursor c = in.cursor().ignore_none();
   if (auto end = punct_end(c, text)) {
     in.advance(*end);
@@ -137,7 +137,7 @@ bool try_keyword_here(Input& in, Word word) {
   return true;
 }
 
-bool try_punct_here(Input& in, const PunctText& text) {
+bool try_punct_here(Input& in, PunctCodes text) {
   auto end = punct_end(in.cursor(), text);
   if (!end) return false;
   in.advance(*end);

@@ -48,6 +48,14 @@ struct PunctText {
   }
 };
 
+// What the out-of-line readers of punctuation need of its text: four bytes, passed in a
+// register, so that a caller keeps no text in memory around the call.
+struct PunctCodes {
+  std::array<TokenCode, 3> codes;
+  std::uint8_t length;
+  constexpr PunctCodes(const PunctText& text) : codes(text.codes), length(text.length) {}
+};
+
 // Something the grammar can peek for. An aggregate without defaults, so that a list of them
 // costs nothing until it is written.
 struct TokenKind {
@@ -114,7 +122,7 @@ inline PunctText TokenKind::punct() const {
 }
 
 // Punctuation of several characters, all but the last Joint.
-bool peek_joint_punct(Cursor at, const PunctText& text);
+bool peek_joint_punct(Cursor at, PunctCodes text);
 
 // Whether code `c` can be the first character of `text`: a miss is decided inline.
 [[gnu::always_inline]] inline bool starts_punct(TokenCode c, const PunctText& text) {
@@ -207,7 +215,7 @@ Parsed<host::Span> parse_keyword_here(Input& in, Word word);
   return parse_keyword_here(in, word);
 }
 // Punctuation of one or more characters; gives the span of its first character.
-Parsed<host::Span> parse_punct_here(Input& in, const PunctText& text);
+Parsed<host::Span> parse_punct_here(Input& in, PunctCodes text);
 [[gnu::always_inline]] inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
   // One or two characters where they stand, the common cases, are decided at the call.
   const Cursor c = in.cursor();
@@ -234,7 +242,7 @@ bool try_keyword_here(Input& in, Word word);
   // Only an invisible group can still hold the keyword.
   return c.raw_code() == code::kNoneGroup && try_keyword_here(in, word);
 }
-bool try_punct_here(Input& in, const PunctText& text);
+bool try_punct_here(Input& in, PunctCodes text);
 [[gnu::always_inline]] inline bool try_punct(Input& in, const PunctText& text) {
   return starts_punct(in.cursor().code(), text) && try_punct_here(in, text);
 }
