@@ -51,11 +51,6 @@ host::Span Cursor::prev_span() const {
   return buffer_->group(group).span.entire;
 }
 
-bool Cursor::follows_brace_group(const Cursor& from) const {
-  if (pos_ == 0 || pos_ <= from.pos_) return false;
-  return buffer_->code(pos_ - 1) == code::kBrace;
-}
-
 host::Delimiter Cursor::scope_delimiter() const {
   const std::uint32_t group = buffer_->group_of_end(scope_);
   if (group == kTopLevel) return host::Delimiter::None;

@@ -115,7 +115,10 @@ class Cursor {
   // group, that group's span.
   host::Span prev_span() const;
   // Whether the tree just before the position is a brace group, and lies at or after `from`.
-  bool follows_brace_group(const Cursor& from) const;
+  bool follows_brace_group(Cursor from) const {
+    if (pos_ == 0 || pos_ <= from.pos_) return false;
+    return buffer_->code(pos_ - 1) == code::kBrace;
+  }
   // The delimiter of the group whose contents this cursor reads (None at the top level).
   host::Delimiter scope_delimiter() const;
 
