@@ -24,8 +24,8 @@ bool has_hash_count(LitKind kind) {
 class TreeCollector {
  public:
   void expect(std::size_t count) { trees_.reserve(count); }
-  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) {
-    trees_.emplace_back(Group(delimiter, std::move(stream), spans));
+  void group(Delimiter delimiter, std::uint32_t stream, const DelimSpan& spans) {
+    trees_.emplace_back(Group(delimiter, TokenStream(stream), spans));
   }
   void punct(char ch, Spacing spacing, Span span) { trees_.emplace_back(Punct(ch, spacing, span)); }
   void ident(std::string_view name, bool is_raw, Span span) {
@@ -150,8 +150,8 @@ class ToSink {
  public:
   explicit ToSink(TreeSink& sink) : sink_(sink) {}
   void expect(std::size_t count) { sink_.expect(count); }
-  void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) {
-    sink_.group(delimiter, std::move(stream), spans);
+  void group(Delimiter delimiter, std::uint32_t stream, const DelimSpan& spans) {
+    sink_.group(delimiter, TokenStream(stream), spans);
   }
   void punct(char ch, Spacing spacing, Span span) { sink_.punct(ch, spacing, span); }
   void ident(std::string_view name, bool is_raw, Span span) {
@@ -339,12 +339,12 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
         const std::uint8_t* head = take(2);  // delimiter, Option tag of the stream
         const std::uint8_t delimiter = head[0];
         if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
-        TokenStream stream =
-            head[1] == kSome ? TokenStream(Reader::load_u32(take(4))) : TokenStream();
+        // The handle as it is (0 for none): each reader makes its stream of it.
+        const std::uint32_t stream = head[1] == kSome ? Reader::load_u32(take(4)) : 0;
         const std::uint8_t* at = take(12);
         const DelimSpan spans{Span{Reader::load_u32(at)}, Span{Reader::load_u32(at + 4)},
                               Span{Reader::load_u32(at + 8)}};
-        out.group(static_cast<Delimiter>(delimiter), std::move(stream), spans);
+        out.group(static_cast<Delimiter>(delimiter), stream, spans);
         break;
       }
       case kTreePunct: {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/token_model.h"
@@ -40,6 +41,9 @@ struct GroupRecord {
   // parentheses yet).
   GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, TokenStream&& stream_)
       : delimiter(delimiter_), spans(spans_), stream(std::move(stream_)) {}
+  // From the handle as a reply carries it (0: none): no stream object on the way.
+  GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, std::uint32_t stream_)
+      : delimiter(delimiter_), spans(spans_), stream(stream_) {}
 
   Delimiter delimiter;
   DelimSpan spans;
@@ -69,12 +73,14 @@ class TreeRecords {
       trees.reserve(std::max({needed, 2 * trees.capacity(), least}));
     }
   }
-  void group(Delimiter delimiter, TokenStream&& stream, const DelimSpan& spans) {
+  // `stream` is a TokenStream, or a handle (0: none) as a reply carries it.
+  template <class Stream>
+  void group(Delimiter delimiter, Stream&& stream, const DelimSpan& spans) {
     const std::size_t link = groups.size();
     trees.push_back({nullptr, static_cast<std::uint32_t>(link), spans.entire,
                      TreeRecord::Kind::Group, static_cast<std::uint8_t>(delimiter), false});
     if (link == groups.capacity()) groups.reserve(std::max(kLeastGroups, 2 * link));
-    groups.emplace_back(delimiter, spans, std::move(stream));
+    groups.emplace_back(delimiter, spans, std::forward<Stream>(stream));
   }
   void punct(char ch, Spacing spacing, Span span) {
     trees.push_back({nullptr, 0, span, TreeRecord::Kind::Punct, static_cast<std::uint8_t>(ch),
