@@ -57,7 +57,7 @@ inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   if (codes_room_ <= end) grow_codes(first, end);  // the new trees and their end node
   // The codes of the new trees, in one pass over their records. Local pointers: the stores of
   // codes would otherwise make every record's address be loaded again.
-  TokenCode* const codes = codes_.get();
+  TokenCode* const codes = codes_;
   const host::TreeRecord* const records = trees.data();
   for (std::uint32_t i = first; i < end; ++i) {
     const host::TreeRecord& t = records[i];
@@ -110,8 +110,9 @@ void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {
   // As much room as the records have, so that growing follows theirs.
   const std::size_t room = std::max<std::size_t>(tables_.trees.capacity(), end + 1);
   auto more = std::make_unique_for_overwrite<TokenCode[]>(room);
-  if (kept != 0) std::memcpy(more.get(), codes_.get(), kept);
-  codes_ = std::move(more);
+  if (kept != 0) std::memcpy(more.get(), codes_, kept);
+  heap_codes_ = std::move(more);
+  codes_ = heap_codes_.get();
   codes_room_ = room;
 }
 

@@ -123,8 +123,13 @@ class TokenBuffer {
   host::TreeRecords tables_;
   // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
   // own, with room for as many nodes as the records have when it grows.
-  std::unique_ptr<TokenCode[]> codes_;
-  std::size_t codes_room_ = 0;
+  // The first codes live in the buffer itself: a stream of a few trees (an attribute's
+  // arguments) allocates no table.
+  static constexpr std::size_t kInlineCodes = 16;
+  TokenCode inline_codes_[kInlineCodes];
+  TokenCode* codes_ = inline_codes_;
+  std::unique_ptr<TokenCode[]> heap_codes_;
+  std::size_t codes_room_ = kInlineCodes;
   // Per group (by its entry in the records) its landing; read for filled invisible groups only.
   std::vector<std::uint32_t> landings_;
   // While filling: the invisible groups still to fill, and those filled (kept for reuse).
