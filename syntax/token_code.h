@@ -183,6 +183,16 @@ constexpr std::size_t of(const char* text, std::size_t size) {
   return (key(text, size) * kMultiplier) >> 24;
 }
 
+// Per first byte, the lengths of the words that begin with it (bit n - 1 for length n): most
+// identifiers that are no word are told by these two bytes alone, before the hash.
+inline constexpr std::array<std::uint16_t, 256> kLengthsByFirst = [] {
+  std::array<std::uint16_t, 256> lengths{};
+  for (std::string_view w : kWords) {
+    lengths[static_cast<unsigned char>(w[0])] |= static_cast<std::uint16_t>(1u << (w.size() - 1));
+  }
+  return lengths;
+}();
+
 inline constexpr std::uint8_t kNone = 0xFF;
 // The index in kWords of the word in each slot, or kNone (built and checked in token_code.cpp).
 extern const std::array<std::uint8_t, 256> kWordAt;
@@ -193,6 +203,9 @@ extern const std::array<std::uint8_t, 256> kWordAt;
 inline TokenCode ident_code(std::string_view name, bool is_raw) {
   const std::size_t size = name.size();
   if (is_raw || size - 1 >= word_slot::kLongestWord) return code::kIdent;  // also the empty name
+  if (((word_slot::kLengthsByFirst[static_cast<unsigned char>(name[0])] >> (size - 1)) & 1) == 0) {
+    return code::kIdent;
+  }
   const std::uint8_t i = word_slot::kWordAt[word_slot::of(name.data(), size)];
   if (i == word_slot::kNone) return code::kIdent;
   const std::string_view word = kWords[i];
