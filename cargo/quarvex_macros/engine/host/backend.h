@@ -68,10 +68,24 @@ class Backend {
   TextArena arena_;
 };
 
+namespace detail {
+// The only per-thread state: the backend of the call in progress. Constant-initialised, so
+// that reading it inline needs no initialisation check.
+extern constinit thread_local Backend* t_current_backend;
+[[noreturn, gnu::cold]] void no_current_backend();
+}  // namespace detail
+
 // The backend current on this thread, or null outside a call.
-Backend* current_backend();
-// Like current_backend, but panics outside a call.
-Backend& backend();
+inline Backend* current_backend() {
+  return detail::t_current_backend;
+}
+// Like current_backend, but panics outside a call. Inline: every token operation asks.
+inline Backend& backend() {
+  Backend* current = detail::t_current_backend;
+  if (current == nullptr) [[unlikely]]
+    detail::no_current_backend();
+  return *current;
+}
 
 // Makes a backend current for its lifetime and puts back what was there before, also when the
 // call unwinds (calls on one thread nest).
