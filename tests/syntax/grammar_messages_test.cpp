@@ -54,6 +54,10 @@ const GrammarCase kCases[] = {
     // Attributes.
     {"#[a = #[b]] fn f() {}", "unexpected attribute inside of attribute", {"#", 1}, {}},
     {"#[a::1] fn f() {}", "expected path segment after `::`", {"1"}, {}},
+    // An attribute's commonest forms, each with a token after it: left over, or (after a
+    // literal) read on as an expression first.
+    {"#[a(b) c] fn f() {}", "unexpected token, expected `]`", {"c"}, {}},
+    {"#[a = \"x\" y] fn f() {}", "unexpected token, expected `]`", {"y"}, {}},
     {"fn f() { # x; }", "expected square brackets", {"x"}, {}},
 
     // Types.

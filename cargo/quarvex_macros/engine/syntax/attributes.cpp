@@ -6,6 +6,33 @@ namespace quarvex::syntax {
 
 namespace {
 
+// The commonest attributes, decided by codes before the rule's frame: an identifier alone
+// (`inline`), an identifier and a delimited group (`derive(..)`), and an identifier, `=` and a
+// literal that ends the attribute (a doc comment's `doc = ".."`). The rule reads just these
+// tokens there; anything else (an invisible group among them, a longer path) is left to it.
+bool try_common_meta(Input& in) {
+  const Cursor at = in.cursor();
+  if (!codes::kIdent.contains(at.raw_code())) return false;
+  const TokenBuffer& buffer = *at.buffer();
+  const std::uint32_t pos = at.pos();
+  const std::uint32_t scope = at.scope();
+  const TokenCode next = buffer.code(pos + 1);
+  std::uint32_t end = 0;
+  if (next == code::kEnd) {
+    if (pos + 1 != scope) return false;
+    end = pos + 1;
+  } else if (next >= code::kParen && next <= code::kBracket) {
+    end = pos + 2;  // a group is one sibling
+  } else if (alone(next) == punct_code('=', false) &&
+             codes::kLiteral.contains(buffer.code(pos + 2)) && pos + 3 == scope) {
+    end = pos + 3;
+  } else {
+    return false;
+  }
+  in.advance(Cursor(at.buffer(), end, scope));
+  return true;
+}
+
 // MetaItem after its path: `( ... )` / `[ ... ]` / `{ ... }` (not analysed), `= Expression`,
 // or nothing.
 Status parse_meta_after_path(Input& in) {
@@ -61,6 +88,7 @@ Status parse_inner_attributes(Input& in) {
 
 // Attr : SimplePath AttrInput? | `unsafe` `(` SimplePath AttrInput? `)`
 Status parse_meta(Input& in) {
+  if (try_common_meta(in)) return ok();
   if (peek(in, keyword("unsafe"))) {
     QUARVEX_TRY(parse_keyword(in, "unsafe"));
   } else {
