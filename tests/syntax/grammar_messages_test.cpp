@@ -41,6 +41,9 @@ const GrammarCase kCases[] = {
     {"fn f(self, self) {}", "unexpected second method receiver", {"self", 1}, {}},
     {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
     {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
+    // A name and `:` are taken at once; what follows is still the parameter's to read.
+    {"fn f(x: ..., y: u8) {}", "unexpected token, expected `)`", {"y"}, {}},
+    {"fn f(x:: y) {}", "expected `:`", {")"}, {}},
     // `self::` begins the path of a pattern, not a receiver.
     {"fn f(&mut self::, x: u8) {}", "expected identifier", {","}, {}},
     {"fn f() where T {}", "expected `:`", {"{"}, {}},

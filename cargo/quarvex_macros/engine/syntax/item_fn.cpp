@@ -5,6 +5,7 @@
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
 #include "syntax/peeked.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -37,8 +38,26 @@ struct Param {
   host::Span self_span{};
 };
 
+constexpr TokenCode kColon = punct_code(':', false);
+
+// The type of a FunctionParamPattern after its `:`, or `...`.
+Parsed<Param> parse_param_type(Input& in) {
+  if (try_punct(in, "...")) return Param{Param::Kind::Variadic};
+  QUARVEX_TRY(parse_type(in));
+  return Param{Param::Kind::Typed};
+}
+
 // FunctionParam : OuterAttribute* ( FunctionParamPattern | `...` | Type ), or a receiver.
 Parsed<Param> parse_param(Input& in) {
+  // The commonest parameter, IDENTIFIER `:` Type, told by two codes: no receiver or anonymous
+  // type starts so, and the pattern rule reads just the identifier there (a lone `:` carries
+  // no path on).
+  if (const Cursor at = in.cursor();
+      codes::kIdent.contains(at.raw_code()) && at.buffer()->code(at.pos() + 1) == kColon) {
+    if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+    return parse_param_type(in);
+  }
   // SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); once its start reads, the rest
   // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
   // parameters skip the attempt.
@@ -59,9 +78,7 @@ Parsed<Param> parse_param(Input& in) {
   }
   QUARVEX_TRY(parse_pattern_single(in));
   QUARVEX_TRY(parse_punct(in, ":"));
-  if (try_punct(in, "...")) return Param{Param::Kind::Variadic};
-  QUARVEX_TRY(parse_type(in));
-  return Param{Param::Kind::Typed};
+  return parse_param_type(in);
 }
 
 }  // namespace
