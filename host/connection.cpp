@@ -481,12 +481,14 @@ void Connection::drop(std::uint32_t stream) {
 
 // Escaped here, as the compiler's own client does: no round trip.
 Literal Connection::string_literal(std::string_view text) {
-  if (escapes_nothing(text)) {
-    return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
-  }
+  if (escapes_nothing(text)) return plain_string_literal(text);
   escaped_.clear();
   append_escaped_string(escaped_, text);
   return Literal::from_host(LitKind::Str, 0, arena().copy(escaped_), false, {}, call_site());
+}
+
+Literal Connection::plain_string_literal(std::string_view text) {
+  return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
 }
 
 Literal Connection::literal_from_str(std::string_view text) {

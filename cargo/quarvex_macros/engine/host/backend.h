@@ -54,6 +54,9 @@ class Backend {
   virtual void drop(std::uint32_t stream) = 0;
   // A string literal of `text` with the call-site span, escaped as the host's client escapes it.
   virtual Literal string_literal(std::string_view text) = 0;
+  // The same for a text that escapes nothing (printable ASCII without `\` or `"`), which the
+  // caller knows; by default as any other text.
+  virtual Literal plain_string_literal(std::string_view text) { return string_literal(text); }
   // One literal parsed from text, with the call-site span; panics when it is none.
   virtual Literal literal_from_str(std::string_view text) = 0;
   // A non-ASCII identifier checked and normalised (NFC) by the compiler, its text in the
