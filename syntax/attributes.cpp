@@ -78,14 +78,34 @@ Status parse_inner_attribute(Input& in) {
   return parse_meta(*content);
 }
 
-Status parse_outer_attributes(Input& in) {
-  while (peek(in, punct("#"))) QUARVEX_TRY(parse_outer_attribute(in));
+namespace {
+
+// The loops, out of line: most places hold no attribute, which the first peek tells before
+// any frame is set up.
+[[gnu::noinline]] Status read_outer_attributes(Input& in) {
+  do {
+    QUARVEX_TRY(parse_outer_attribute(in));
+  } while (peek(in, punct("#")));
   return ok();
 }
 
-Status parse_inner_attributes(Input& in) {
-  while (peek(in, punct("#")) && peek2(in, punct("!"))) QUARVEX_TRY(parse_inner_attribute(in));
+[[gnu::noinline]] Status read_inner_attributes(Input& in) {
+  do {
+    QUARVEX_TRY(parse_inner_attribute(in));
+  } while (peek(in, punct("#")) && peek2(in, punct("!")));
   return ok();
+}
+
+}  // namespace
+
+Status parse_outer_attributes(Input& in) {
+  if (!peek(in, punct("#"))) return ok();
+  return read_outer_attributes(in);
+}
+
+Status parse_inner_attributes(Input& in) {
+  if (!peek(in, punct("#")) || !peek2(in, punct("!"))) return ok();
+  return read_inner_attributes(in);
 }
 
 // Attr : SimplePath AttrInput? | `unsafe` `(` SimplePath AttrInput? `)`
