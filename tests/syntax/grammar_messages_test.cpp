@@ -40,6 +40,8 @@ const GrammarCase kCases[] = {
     {"fn f(x: Vec<u8) {}", "expected `,`", {")"}, {}},
     {"fn f(self, self) {}", "unexpected second method receiver", {"self", 1}, {}},
     {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
+    {"fn f(&self, &mut self) {}", "unexpected second method receiver", {"self", 1}, {}},
+    {"fn f(&mut self u8) {}", "expected `,`", {"u8"}, {}},
     {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
     // A name and `:` are taken at once; what follows is still the parameter's to read.
     {"fn f(x: ..., y: u8) {}", "unexpected token, expected `)`", {"y"}, {}},
