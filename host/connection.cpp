@@ -186,7 +186,10 @@ void Connection::begin(Method method) {
   if (!owns_buffer_) panic("the connection's buffer was already handed back");
   buffer_.len = 0;
   const MethodTag& tag = protocol_.tag(method);
-  wire::Writer(buffer_).bytes(tag.bytes, tag.len);
+  // Both bytes copied at once, the length counting only those of the tag.
+  wire::Writer w(buffer_);
+  std::memcpy(w.room(sizeof tag.bytes), tag.bytes, sizeof tag.bytes);
+  buffer_.len += tag.len;
 }
 
 wire::Reader Connection::send() {
