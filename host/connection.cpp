@@ -186,7 +186,10 @@ void Connection::begin(Method method) {
   if (!owns_buffer_) panic("the connection's buffer was already handed back");
   buffer_.len = 0;
   const MethodTag& tag = protocol_.tag(method);
-  wire::Writer(buffer_).bytes(tag.bytes, tag.len);
+  // Both bytes copied at once, the length counting only those of the tag.
+  wire::Writer w(buffer_);
+  std::memcpy(w.room(sizeof tag.bytes), tag.bytes, sizeof tag.bytes);
+  buffer_.len += tag.len;
 }
 
 wire::Reader Connection::send() {
@@ -493,12 +496,14 @@ void Connection::drop(std::uint32_t stream) {
 
 // Escaped here, as the compiler's own client does: no round trip.
 Literal Connection::string_literal(std::string_view text) {
-  if (escapes_nothing(text)) {
-    return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
-  }
+  if (escapes_nothing(text)) return plain_string_literal(text);
   escaped_.clear();
   append_escaped_string(escaped_, text);
   return Literal::from_host(LitKind::Str, 0, arena().copy(escaped_), false, {}, call_site());
+}
+
+Literal Connection::plain_string_literal(std::string_view text) {
+  return Literal::from_host(LitKind::Str, 0, arena().copy(text), false, {}, call_site());
 }
 
 Literal Connection::literal_from_str(std::string_view text) {

@@ -60,6 +60,7 @@ class Connection final : public Backend {
   std::string to_string(std::uint32_t stream) override;
   void drop(std::uint32_t stream) override;
   Literal string_literal(std::string_view text) override;
+  Literal plain_string_literal(std::string_view text) override;
   Literal literal_from_str(std::string_view text) override;
   std::optional<std::string_view> normalize_ident(std::string_view text) override;
 

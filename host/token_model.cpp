@@ -177,6 +177,10 @@ Literal Literal::string(std::string_view text) {
   return backend().string_literal(text);
 }
 
+Literal Literal::plain_string(std::string_view text) {
+  return backend().plain_string_literal(text);
+}
+
 Literal Literal::i64_unsuffixed(std::int64_t value) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);

@@ -225,6 +225,9 @@ class Literal {
   // A string literal of `text`, escaped as the compiler's client escapes it; call-site span.
   // No round trip over the bridge.
   static Literal string(std::string_view text);
+  // The same for a text known to escape nothing (printable ASCII without `\` or `"`): it is
+  // its own escaped form, and nothing reads it again.
+  static Literal plain_string(std::string_view text);
   static Literal i64_unsuffixed(std::int64_t value);
   // Parses one literal from text (a round trip); panics if the text is not a literal.
   static Literal from_str(std::string_view text);

@@ -20,12 +20,16 @@ class DocLine {
   DocLine& operator=(const DocLine&) = delete;
 
   std::string_view text() const { return {data_, size_}; }
+  // Whether the sentence escapes nothing in a string literal (printable ASCII without `\` or
+  // `"`): so it does when the name does, the rest being such text.
+  bool plain() const { return plain_; }
 
  private:
   char room_[256];
   std::string spill_;  // for a longer name
   const char* data_;
   std::size_t size_;
+  bool plain_;
 };
 
 }  // namespace quarvex

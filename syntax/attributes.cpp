@@ -6,6 +6,35 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kEquals = punct_code('=', false);
+
+// The commonest attributes, decided by codes before the rule's frame: an identifier alone
+// (`inline`), an identifier and a delimited group (`derive(..)`), and an identifier, `=` and a
+// literal that ends the attribute (a doc comment's `doc = ".."`). The rule reads just these
+// tokens there; anything else (an invisible group among them, a longer path) is left to it.
+bool try_common_meta(Input& in) {
+  const Cursor at = in.cursor();
+  if (!codes::kIdent.contains(at.raw_code())) return false;
+  const TokenBuffer& buffer = *at.buffer();
+  const std::uint32_t pos = at.pos();
+  const std::uint32_t scope = at.scope();
+  const TokenCode next = buffer.code(pos + 1);
+  std::uint32_t end = 0;
+  if (next == code::kEnd) {
+    if (pos + 1 != scope) return false;
+    end = pos + 1;
+  } else if (next >= code::kParen && next <= code::kBracket) {
+    end = pos + 2;  // a group is one sibling
+  } else if (alone(next) == kEquals && codes::kLiteral.contains(buffer.code(pos + 2)) &&
+             pos + 3 == scope) {
+    end = pos + 3;
+  } else {
+    return false;
+  }
+  in.advance(Cursor(at.buffer(), end, scope));
+  return true;
+}
+
 // MetaItem after its path: `( ... )` / `[ ... ]` / `{ ... }` (not analysed), `= Expression`,
 // or nothing.
 Status parse_meta_after_path(Input& in) {
@@ -49,18 +78,39 @@ Status parse_inner_attribute(Input& in) {
   return parse_meta(*content);
 }
 
-Status parse_outer_attributes(Input& in) {
-  while (peek(in, punct("#"))) QUARVEX_TRY(parse_outer_attribute(in));
+namespace {
+
+// The loops, out of line: most places hold no attribute, which the first peek tells before
+// any frame is set up.
+[[gnu::noinline]] Status read_outer_attributes(Input& in) {
+  do {
+    QUARVEX_TRY(parse_outer_attribute(in));
+  } while (peek(in, punct("#")));
   return ok();
 }
 
-Status parse_inner_attributes(Input& in) {
-  while (peek(in, punct("#")) && peek2(in, punct("!"))) QUARVEX_TRY(parse_inner_attribute(in));
+[[gnu::noinline]] Status read_inner_attributes(Input& in) {
+  do {
+    QUARVEX_TRY(parse_inner_attribute(in));
+  } while (peek(in, punct("#")) && peek2(in, punct("!")));
   return ok();
+}
+
+}  // namespace
+
+Status parse_outer_attributes(Input& in) {
+  if (!peek(in, punct("#"))) return ok();
+  return read_outer_attributes(in);
+}
+
+Status parse_inner_attributes(Input& in) {
+  if (!peek(in, punct("#")) || !peek2(in, punct("!"))) return ok();
+  return read_inner_attributes(in);
 }
 
 // Attr : SimplePath AttrInput? | `unsafe` `(` SimplePath AttrInput? `)`
 Status parse_meta(Input& in) {
+  if (try_common_meta(in)) return ok();
   if (peek(in, keyword("unsafe"))) {
     QUARVEX_TRY(parse_keyword(in, "unsafe"));
   } else {

@@ -5,6 +5,7 @@
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
 #include "syntax/peeked.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -37,8 +38,47 @@ struct Param {
   host::Span self_span{};
 };
 
+constexpr TokenCode kColon = punct_code(':', false);
+constexpr TokenCode kComma = punct_code(',', false);
+constexpr TokenCode kAmpersand = punct_code('&', false);
+constexpr TokenCode kMut = word_code("mut");
+constexpr TokenCode kSelfValue = word_code("self");
+
+// `&self` and `&mut self` before the `,` or the end, told by codes: the receiver rule reads
+// just these tokens there. Gives the position of `self`, or 0.
+std::uint32_t reference_receiver_self(const Cursor& at) {
+  const TokenBuffer& buffer = *at.buffer();
+  if (at.raw_code() != kAmpersand) return 0;
+  std::uint32_t self = at.pos() + 1;
+  if (buffer.code(self) == kMut) ++self;
+  if (buffer.code(self) != kSelfValue) return 0;
+  const TokenCode next = buffer.code(self + 1);
+  if (next == code::kEnd ? self + 1 != at.scope() : alone(next) != kComma) return 0;
+  return self;
+}
+
+// The type of a FunctionParamPattern after its `:`, or `...`.
+Parsed<Param> parse_param_type(Input& in) {
+  if (try_punct(in, "...")) return Param{Param::Kind::Variadic};
+  QUARVEX_TRY(parse_type(in));
+  return Param{Param::Kind::Typed};
+}
+
 // FunctionParam : OuterAttribute* ( FunctionParamPattern | `...` | Type ), or a receiver.
 Parsed<Param> parse_param(Input& in) {
+  // The commonest parameter, IDENTIFIER `:` Type, told by two codes: no receiver or anonymous
+  // type starts so, and the pattern rule reads just the identifier there (a lone `:` carries
+  // no path on).
+  if (const Cursor at = in.cursor();
+      codes::kIdent.contains(at.raw_code()) && at.buffer()->code(at.pos() + 1) == kColon) {
+    if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+    return parse_param_type(in);
+  }
+  if (const Cursor at = in.cursor(); const std::uint32_t self = reference_receiver_self(at)) {
+    in.advance(Cursor(at.buffer(), self + 1, at.scope()));
+    return Param{Param::Kind::Receiver, at.buffer()->span(self)};
+  }
   // SelfParam : OuterAttribute* ( ShorthandSelf | TypedSelf ); once its start reads, the rest
   // (a typed self's `:` Type) must follow. It starts with `&`, `mut` or `self`: other
   // parameters skip the attempt.
@@ -59,9 +99,7 @@ Parsed<Param> parse_param(Input& in) {
   }
   QUARVEX_TRY(parse_pattern_single(in));
   QUARVEX_TRY(parse_punct(in, ":"));
-  if (try_punct(in, "...")) return Param{Param::Kind::Variadic};
-  QUARVEX_TRY(parse_type(in));
-  return Param{Param::Kind::Typed};
+  return parse_param_type(in);
 }
 
 }  // namespace

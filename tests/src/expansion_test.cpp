@@ -63,6 +63,10 @@ TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttribu
        generated("match") + " fn r#type () {}"},
       {"a non-ASCII name goes into the link as it is", "#[corresponds(xq_café)] fn f() {}",
        generated("xq_café") + " fn f () {}"},
+      {"a name with a combining mark: escaped in the link and in the alias",
+       "#[corresponds(xq_q\u0301)] fn f() {}",
+       "# [doc = \"\"] # [doc = \"" + expected::doc_line("xq_q\\u{301}") +
+           "\"] # [doc (alias = \"xq_q\\u{301}\")] fn f () {}"},
       {"a name longer than the doc line's usual room",
        "#[corresponds(" + kLongName + ")] fn f() {}", generated(kLongName) + " fn f () {}"},
   };

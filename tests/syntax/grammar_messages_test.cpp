@@ -40,7 +40,12 @@ const GrammarCase kCases[] = {
     {"fn f(x: Vec<u8) {}", "expected `,`", {")"}, {}},
     {"fn f(self, self) {}", "unexpected second method receiver", {"self", 1}, {}},
     {"fn f(x: u8, &self) {}", "unexpected method receiver", {"self"}, {}},
+    {"fn f(&self, &mut self) {}", "unexpected second method receiver", {"self", 1}, {}},
+    {"fn f(&mut self u8) {}", "expected `,`", {"u8"}, {}},
     {"fn f(x u8) {}", "expected `:`", {"u8"}, {}},
+    // A name and `:` are taken at once; what follows is still the parameter's to read.
+    {"fn f(x: ..., y: u8) {}", "unexpected token, expected `)`", {"y"}, {}},
+    {"fn f(x:: y) {}", "expected `:`", {")"}, {}},
     // `self::` begins the path of a pattern, not a receiver.
     {"fn f(&mut self::, x: u8) {}", "expected identifier", {","}, {}},
     {"fn f() where T {}", "expected `:`", {"{"}, {}},
@@ -54,6 +59,10 @@ const GrammarCase kCases[] = {
     // Attributes.
     {"#[a = #[b]] fn f() {}", "unexpected attribute inside of attribute", {"#", 1}, {}},
     {"#[a::1] fn f() {}", "expected path segment after `::`", {"1"}, {}},
+    // An attribute's commonest forms, each with a token after it: left over, or (after a
+    // literal) read on as an expression first.
+    {"#[a(b) c] fn f() {}", "unexpected token, expected `]`", {"c"}, {}},
+    {"#[a = \"x\" y] fn f() {}", "unexpected token, expected `]`", {"y"}, {}},
     {"fn f() { # x; }", "expected square brackets", {"x"}, {}},
 
     // Types.

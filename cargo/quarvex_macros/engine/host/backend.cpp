@@ -6,12 +6,15 @@
 #include "host/tree_records.h"
 
 namespace quarvex::host {
-namespace {
+namespace detail {
 
-// The only per-thread state: the backend of the call in progress.
-thread_local Backend* t_current = nullptr;
+constinit thread_local Backend* t_current_backend = nullptr;
 
-}  // namespace
+void no_current_backend() {
+  panic("procedural macro API is used outside of a procedural macro");
+}
+
+}  // namespace detail
 
 void Backend::into_sink(std::uint32_t stream, TreeSink& sink) {
   std::vector<TokenTree> trees = into_trees(stream);
@@ -59,25 +62,16 @@ void Backend::into_records(std::uint32_t stream, TreeRecords& records) {
   }
 }
 
-Backend* current_backend() {
-  return t_current;
-}
-
-Backend& backend() {
-  if (t_current == nullptr) panic("procedural macro API is used outside of a procedural macro");
-  return *t_current;
-}
-
-CurrentBackend::CurrentBackend(Backend& backend) : previous_(t_current) {
-  t_current = &backend;
+CurrentBackend::CurrentBackend(Backend& backend) : previous_(detail::t_current_backend) {
+  detail::t_current_backend = &backend;
 }
 
 CurrentBackend::~CurrentBackend() {
-  t_current = previous_;
+  detail::t_current_backend = previous_;
 }
 
 bool is_available() {
-  return t_current != nullptr;
+  return detail::t_current_backend != nullptr;
 }
 
 }  // namespace quarvex::host

@@ -54,6 +54,9 @@ class Backend {
   virtual void drop(std::uint32_t stream) = 0;
   // A string literal of `text` with the call-site span, escaped as the host's client escapes it.
   virtual Literal string_literal(std::string_view text) = 0;
+  // The same for a text that escapes nothing (printable ASCII without `\` or `"`), which the
+  // caller knows; by default as any other text.
+  virtual Literal plain_string_literal(std::string_view text) { return string_literal(text); }
   // One literal parsed from text, with the call-site span; panics when it is none.
   virtual Literal literal_from_str(std::string_view text) = 0;
   // A non-ASCII identifier checked and normalised (NFC) by the compiler, its text in the
@@ -68,10 +71,24 @@ class Backend {
   TextArena arena_;
 };
 
+namespace detail {
+// The only per-thread state: the backend of the call in progress. Constant-initialised, so
+// that reading it inline needs no initialisation check.
+extern constinit thread_local Backend* t_current_backend;
+[[noreturn, gnu::cold]] void no_current_backend();
+}  // namespace detail
+
 // The backend current on this thread, or null outside a call.
-Backend* current_backend();
-// Like current_backend, but panics outside a call.
-Backend& backend();
+inline Backend* current_backend() {
+  return detail::t_current_backend;
+}
+// Like current_backend, but panics outside a call. Inline: every token operation asks.
+inline Backend& backend() {
+  Backend* current = detail::t_current_backend;
+  if (current == nullptr) [[unlikely]]
+    detail::no_current_backend();
+  return *current;
+}
 
 // Makes a backend current for its lifetime and puts back what was there before, also when the
 // call unwinds (calls on one thread nest).

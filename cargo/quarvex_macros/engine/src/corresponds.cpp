@@ -48,8 +48,11 @@ class GeneratedAttributes {
     return group(host::Delimiter::Bracket, content, site_);
   }
   TokenTree link_doc(std::string_view native_name) {
+    // The sentence is checked for escapes by its name alone.
+    const DocLine line(native_name);
     TokenTree content[] = {host::Ident::known("doc", site_), punct('=', site_),
-                           host::Literal::string(DocLine(native_name).text())};
+                           line.plain() ? host::Literal::plain_string(line.text())
+                                        : host::Literal::string(line.text())};
     return group(host::Delimiter::Bracket, content, site_);
   }
   TokenTree alias_doc(std::string_view native_name) {

@@ -1,5 +1,6 @@
 #include "syntax/input.h"
 
+#include <memory>
 #include <utility>
 
 #include "syntax/keywords.h"
@@ -8,7 +9,11 @@ namespace quarvex::syntax {
 
 std::uint32_t Read::new_record() {
   const std::uint32_t at = records_++;
-  if (at >= kInlineRecords) more_records_.emplace_back();
+  if (at < kInlineRecords) {
+    std::construct_at(&inline_records_[at].record);
+  } else {
+    more_records_.emplace_back();
+  }
   return at;
 }
 

@@ -40,7 +40,7 @@ class Read {
   // make few, so the first ones live in the read itself.
   std::uint32_t new_record();
   LeftoverRecord& record(std::uint32_t at) {
-    return at < kInlineRecords ? inline_records_[at] : more_records_[at - kInlineRecords];
+    return at < kInlineRecords ? inline_records_[at].record : more_records_[at - kInlineRecords];
   }
   // The record that `at` forwards to, at the end of its chain.
   std::uint32_t resolve(std::uint32_t at);
@@ -55,7 +55,12 @@ class Read {
 
   TokenBuffer& buffer_;
   std::uint32_t records_ = 0;
-  std::array<LeftoverRecord, kInlineRecords> inline_records_;
+  // Left uninitialised until `new_record` hands them out: a read uses few of them.
+  union InlineRecord {
+    InlineRecord() {}
+    LeftoverRecord record;
+  };
+  std::array<InlineRecord, kInlineRecords> inline_records_;
   std::vector<LeftoverRecord> more_records_;
   NamedLists named_lists_;
 };

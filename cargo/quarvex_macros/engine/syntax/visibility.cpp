@@ -5,6 +5,8 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kPub = word_code("pub");
+
 // The restriction after `pub`, when the group holds one; otherwise the group stays for the
 // item that follows (a tuple field's type, say).
 Parsed<Vis> try_visibility_restriction(Input& in) {
@@ -32,6 +34,16 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
 }  // namespace
 
 Parsed<Vis> parse_visibility(Input& in) {
+  // A plain token first, the usual case: `pub` with no group after it, or no `pub`.
+  const Cursor at = in.cursor();
+  if (const TokenCode c = at.raw_code(); c != code::kNoneGroup) {
+    if (c != kPub) return Vis::Inherited;
+    const Cursor after = at.next();
+    if (const TokenCode next = after.raw_code(); next != code::kParen && next != code::kNoneGroup) {
+      in.advance(after);
+      return Vis::Public;
+    }
+  }
   // An empty invisible group stands for a visibility that matched nothing.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
     if (in.cursor().inside(g->first).eof()) {
