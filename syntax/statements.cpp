@@ -1,5 +1,6 @@
 // Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
 // expression statements.
+#include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
 #include "syntax/peeked.h"
@@ -52,15 +53,24 @@ constexpr TokenSet kPathSegmentWords = words_set({"super", "self", "Self", "crat
 // invocation. Read on the cursor alone, so that the statements that are none (nearly all)
 // cost no fork.
 bool peek_macro_path(Cursor at) {
-  if (peek_punct(at, "::")) at = at.next().next();
+  if (peek_joined(at, "::")) at = at.next().next();
   for (;;) {
     const TokenCode c = at.code();
     if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
     at = at.next();
-    if (!peek_punct(at, "::")) break;
+    if (!peek_joined(at, "::")) break;
     at = at.next().next();
   }
   return peek_punct(at, "!");
+}
+
+// Whether a macro's path may begin at a plain identifier at `at`: only when a `::` (its first
+// `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
+// through.
+[[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
+  static constexpr TokenSet kMacroPathGoesOn =
+      punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
+  return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
 }
 
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
@@ -104,9 +114,15 @@ Parsed<Statement> parse_statement(Input& in) {
   static constexpr TokenSet kExpressionOnlyStart =
       words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
       codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
-  if (const TokenCode c = in.cursor().raw_code();
-      (c == code::kIdent && !peek_macro_path(in.cursor())) || kExpressionOnlyStart.contains(c)) {
+  const TokenCode c = in.cursor().raw_code();
+  if ((c == code::kIdent && !may_begin_macro_path(in.cursor())) ||
+      kExpressionOnlyStart.contains(c)) {
     return parse_expression_statement(in);
+  }
+  // `let` where the statement stands has no attributes before it and begins no macro's path.
+  if (c == Word("let").code) {
+    QUARVEX_TRY(parse_let_statement(in));
+    return Statement::Done;
   }
   QUARVEX_TRY(outer_attributes(in));
 
