@@ -435,14 +435,15 @@ Parsed<ExprShape> parse_statement_head(Input& in) {
   return parse_unary(in, true);
 }
 
-}  // namespace
+// The first tokens of the block-like heads; most statements begin otherwise.
+constexpr TokenSet kBlockLikeStart =
+    words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
+    TokenSet{code::kBrace, punct_code('\'', true)};
 
-Parsed<ExprShape> parse_expr_statement_start(Input& in) {
+// parse_expr_statement_start where attributes, an invisible group or a block-like head may
+// begin the statement.
+[[gnu::noinline]] Parsed<ExprShape> parse_expr_statement_in_full(Input& in) {
   QUARVEX_TRY(parse_expr_attributes(in, nullptr));
-  // The first tokens of the block-like heads; most statements begin otherwise.
-  static constexpr TokenSet kBlockLikeStart =
-      words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
-      TokenSet{code::kBrace, punct_code('\'', true)};
   auto e = peek(in, kNoneGroup) || peek_any(in.cursor(), kBlockLikeStart) ? parse_statement_head(in)
                                                                           : parse_unary(in, true);
   if (!e) return e;
@@ -457,6 +458,17 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     return parse_binary_tail(in, *tail, true, Precedence::Jump);
   }
   return e;
+}
+
+}  // namespace
+
+Parsed<ExprShape> parse_expr_statement_start(Input& in) {
+  // Where the statement begins with a plain token that begins neither an attribute nor a
+  // block-like head, it is an operand and the operators after it: an expression, as any other.
+  static constexpr TokenSet kHeadStart =
+      kBlockLikeStart | punct_set("#") | TokenSet{code::kNoneGroup};
+  if (!kHeadStart.contains(in.cursor().raw_code())) return parse_expr(in, true);
+  return parse_expr_statement_in_full(in);
 }
 
 }  // namespace quarvex::syntax
