@@ -73,6 +73,14 @@ bool peek_macro_path(Cursor at) {
   return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
 }
 
+// `;` taken when it is there, as try_punct_char takes it, by its code alone (no text is kept in
+// memory around the statement loop for it).
+[[gnu::always_inline]] inline bool try_semicolon(Input& in) {
+  if (alone(in.cursor().code()) != punct_code(';', false)) return false;
+  take_token(in);
+  return true;
+}
+
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
 Status parse_let_statement(Input& in) {
@@ -98,7 +106,7 @@ Status parse_let_statement(Input& in) {
 Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
-  if (try_punct_char(in, ";")) return Statement::Done;
+  if (try_semicolon(in)) return Statement::Done;
   if (e->kind == ExprShape::Kind::Macro) {
     return e->brace_macro ? Statement::Done : Statement::NeedsSemicolon;
   }
@@ -161,7 +169,7 @@ Parsed<Statement> parse_statement(Input& in) {
 // Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
 Status parse_block_contents(Input& in) {
   for (;;) {
-    while (try_punct_char(in, ";")) {
+    while (try_semicolon(in)) {
     }
     if (in.is_empty()) break;
     const Cursor before = in.cursor();
