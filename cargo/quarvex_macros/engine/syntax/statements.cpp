@@ -64,7 +64,7 @@ bool peek_macro_path(Cursor at) {
   return peek_punct(at, "!");
 }
 
-// Whether a macro's path may begin at a plain identifier at `at`: only when a `::` (its first
+// Whether a macro's path may begin at the name at `at`: only when a `::` (its first
 // `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
 // through.
 [[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
@@ -122,8 +122,10 @@ Parsed<Statement> parse_statement(Input& in) {
   static constexpr TokenSet kExpressionOnlyStart =
       words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
       codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
+  // `self`, `Self` and `super` as well: none begins an item.
+  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
   const TokenCode c = in.cursor().raw_code();
-  if ((c == code::kIdent && !may_begin_macro_path(in.cursor())) ||
+  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) ||
       kExpressionOnlyStart.contains(c)) {
     return parse_expression_statement(in);
   }
