@@ -93,7 +93,7 @@ Status parse_let_statement(Input& in) {
   if (try_punct_char(in, "=")) {
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
-    if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
+    if (peek(in, keyword("else")) && !ends_with_brace(before, in.cursor())) {
       QUARVEX_TRY(parse_keyword(in, "else"));
       QUARVEX_TRY(parse_block(in, false));
     }
@@ -102,15 +102,21 @@ Status parse_let_statement(Input& in) {
   return ok();
 }
 
+// What follows an expression statement's expression `e`: its `;`, which a macro with braces
+// and a block-like expression may leave out.
+[[gnu::always_inline]] inline Statement end_expression_statement(Input& in, const ExprShape& e) {
+  if (try_semicolon(in)) return Statement::Done;
+  if (e.kind == ExprShape::Kind::Macro) {
+    return e.brace_macro ? Statement::Done : Statement::NeedsSemicolon;
+  }
+  return e.ends_in_block() ? Statement::Done : Statement::NeedsSemicolon;
+}
+
 // ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
 Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
-  if (try_semicolon(in)) return Statement::Done;
-  if (e->kind == ExprShape::Kind::Macro) {
-    return e->brace_macro ? Statement::Done : Statement::NeedsSemicolon;
-  }
-  return e->ends_in_block() ? Statement::Done : Statement::NeedsSemicolon;
+  return end_expression_statement(in, *e);
 }
 
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
@@ -118,17 +124,22 @@ Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   // A plain identifier where the statement stands (not in an invisible group) begins neither
   // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
-  // an expression statement. The tokens of kExpressionOnlyStart begin no macro's path either.
-  static constexpr TokenSet kExpressionOnlyStart =
-      words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
-      codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
+  // an expression statement. The tokens of the sets below begin no macro's path either.
+  // The ones that begin an operand (and no block-like head) begin an expression like any other.
+  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
+                                                codes::kLiteral |
+                                                TokenSet{code::kParen, code::kBracket};
+  static constexpr TokenSet kBlockLikeOnlyStart =
+      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
   // `self`, `Self` and `super` as well: none begins an item.
   static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
   const TokenCode c = in.cursor().raw_code();
-  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) ||
-      kExpressionOnlyStart.contains(c)) {
-    return parse_expression_statement(in);
+  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
+    auto e = parse_expr(in, true);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
   }
+  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
   // `let` where the statement stands has no attributes before it and begins no macro's path.
   if (c == Word("let").code) {
     QUARVEX_TRY(parse_let_statement(in));
