@@ -83,14 +83,24 @@ bool peek_macro_path(Cursor at) {
 
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
+// The punctuation rule's error where a statement's `;` is missing; out of line, so that its text
+// stays out of the statement's frame.
+[[gnu::noinline]] Status parse_semicolon_here(Input& in) {
+  QUARVEX_TRY(parse_punct(in, ";"));
+  return ok();
+}
+
+// Its callers have found `let` where the statement stands; the single punctuation after the
+// pattern is decided by codes.
 Status parse_let_statement(Input& in) {
-  QUARVEX_TRY(parse_keyword(in, "let"));
+  take_token(in);
   QUARVEX_TRY(parse_pattern_single(in));
   if (peek_punct(in.cursor(), ":")) {
-    QUARVEX_TRY(parse_punct(in, ":"));
+    take_punct(in, ":");
     QUARVEX_TRY(parse_type(in));
   }
-  if (try_punct_char(in, "=")) {
+  if (alone(in.cursor().code()) == punct_code('=', false)) {
+    take_token(in);
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
     if (peek(in, keyword("else")) && !ends_with_brace(before, in.cursor())) {
@@ -98,8 +108,8 @@ Status parse_let_statement(Input& in) {
       QUARVEX_TRY(parse_block(in, false));
     }
   }
-  QUARVEX_TRY(parse_punct(in, ";"));
-  return ok();
+  if (try_semicolon(in)) return ok();
+  return parse_semicolon_here(in);
 }
 
 // What follows an expression statement's expression `e`: its `;`, which a macro with braces
