@@ -13,8 +13,11 @@ using Kind = ExprShape::Kind;
 
 // LoopLabel : LIFETIME_OR_LABEL `:`
 Status try_label(Input& in) {
-  if (!peek(in, kLifetime)) return ok();
-  QUARVEX_TRY(parse_lifetime(in));
+  // The label is read once, on the cursor, and only where its quote is.
+  if (in.cursor().code() != punct_code('\'', true)) return ok();
+  auto label = in.cursor().lifetime();
+  if (!label) return ok();
+  in.advance(label->second);
   QUARVEX_TRY(parse_punct(in, ":"));
   return ok();
 }
