@@ -147,6 +147,28 @@ Status parse_keyword_block(Input& in, Word word) {
 
 // A loop or block after its label.
 Parsed<ExprShape> parse_labeled(Input& in) {
+  // Where the label's `:` stands right after it, the token after them decides, read on the
+  // cursor; the fork below reads the rest, and gives the errors.
+  if (const auto label = in.cursor().lifetime();
+      label && alone(label->second.raw_code()) == punct_code(':', false)) {
+    const TokenCode c = label->second.next().code();
+    if (c == Word("while").code) {
+      QUARVEX_TRY(parse_while(in));
+      return shape(Kind::While);
+    }
+    if (c == Word("for").code) {
+      QUARVEX_TRY(parse_for(in));
+      return shape(Kind::ForLoop);
+    }
+    if (c == Word("loop").code) {
+      QUARVEX_TRY(parse_loop(in));
+      return shape(Kind::Loop);
+    }
+    if (c == code::kBrace) {
+      QUARVEX_TRY(parse_block_expression(in));
+      return shape(Kind::Block);
+    }
+  }
   Input ahead = in.fork();
   QUARVEX_TRY(try_label(ahead));
   if (peek(ahead, keyword("while"))) {
