@@ -220,7 +220,10 @@ Parsed<ExprShape> parse_plain_block_like(Input& in) {
 Status parse_block(Input& in, bool inner_attributes) {
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
-  if (inner_attributes) QUARVEX_TRY(parse_inner_attributes(*content));
+  // Nearly every block opens without one: its `#` is looked for here.
+  if (inner_attributes && peek_punct(content->cursor(), "#")) {
+    QUARVEX_TRY(parse_inner_attributes(*content));
+  }
   return parse_block_contents(*content);
 }
 
