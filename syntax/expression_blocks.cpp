@@ -13,8 +13,11 @@ using Kind = ExprShape::Kind;
 
 // LoopLabel : LIFETIME_OR_LABEL `:`
 Status try_label(Input& in) {
-  if (!peek(in, kLifetime)) return ok();
-  QUARVEX_TRY(parse_lifetime(in));
+  // The label is read once, on the cursor, and only where its quote is.
+  if (in.cursor().code() != punct_code('\'', true)) return ok();
+  auto label = in.cursor().lifetime();
+  if (!label) return ok();
+  in.advance(label->second);
   QUARVEX_TRY(parse_punct(in, ":"));
   return ok();
 }
@@ -73,6 +76,30 @@ Status parse_loop(Input& in) {
 
 namespace {
 
+// The punctuation rule where the arm's `=>` or `,` is not where it stands; out of line, so that
+// the text stays out of the arm's frame.
+[[gnu::noinline]] Status parse_fat_arrow_here(Input& in) {
+  QUARVEX_TRY(parse_punct(in, "=>"));
+  return ok();
+}
+[[gnu::noinline]] Status parse_comma_here(Input& in) {
+  QUARVEX_TRY(parse_punct(in, ","));
+  return ok();
+}
+
+// `=>` where it stands, taken by its codes as parse_punct takes it.
+[[gnu::always_inline]] inline Status parse_fat_arrow(Input& in) {
+  const Cursor c = in.cursor();
+  if (c.raw_code() == punct_code('=', true)) {
+    const Cursor second(c.buffer(), c.pos() + 1, c.scope());
+    if (alone(second.raw_code()) == punct_code('>', false)) {
+      in.advance(Cursor(c.buffer(), second.pos() + 1, c.scope()));
+      return ok();
+    }
+  }
+  return parse_fat_arrow_here(in);
+}
+
 // MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
 Status parse_match_arm(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
@@ -81,14 +108,16 @@ Status parse_match_arm(Input& in) {
     QUARVEX_TRY(parse_keyword(in, "if"));
     QUARVEX_TRY(parse_expr(in));
   }
-  QUARVEX_TRY(parse_punct(in, "=>"));
+  QUARVEX_TRY(parse_fat_arrow(in));
   auto body = parse_expr_statement_start(in);
   if (!body) return std::move(body).error();
-  if (!body->ends_in_block() && !in.is_empty()) {
-    QUARVEX_TRY(parse_punct(in, ","));
-  } else {
-    (void)try_punct_char(in, ",");
+  // A `,` where it stands is taken alike whether the arm needs one or not.
+  if (const Cursor c = in.cursor(); alone(c.raw_code()) == punct_code(',', false)) {
+    in.advance(c.next());
+    return ok();
   }
+  if (!body->ends_in_block() && !in.is_empty()) return parse_comma_here(in);
+  (void)try_punct_char(in, ",");
   return ok();
 }
 
@@ -118,6 +147,28 @@ Status parse_keyword_block(Input& in, Word word) {
 
 // A loop or block after its label.
 Parsed<ExprShape> parse_labeled(Input& in) {
+  // Where the label's `:` stands right after it, the token after them decides, read on the
+  // cursor; the fork below reads the rest, and gives the errors.
+  if (const auto label = in.cursor().lifetime();
+      label && alone(label->second.raw_code()) == punct_code(':', false)) {
+    const TokenCode c = label->second.next().code();
+    if (c == Word("while").code) {
+      QUARVEX_TRY(parse_while(in));
+      return shape(Kind::While);
+    }
+    if (c == Word("for").code) {
+      QUARVEX_TRY(parse_for(in));
+      return shape(Kind::ForLoop);
+    }
+    if (c == Word("loop").code) {
+      QUARVEX_TRY(parse_loop(in));
+      return shape(Kind::Loop);
+    }
+    if (c == code::kBrace) {
+      QUARVEX_TRY(parse_block_expression(in));
+      return shape(Kind::Block);
+    }
+  }
   Input ahead = in.fork();
   QUARVEX_TRY(try_label(ahead));
   if (peek(ahead, keyword("while"))) {
@@ -169,7 +220,10 @@ Parsed<ExprShape> parse_plain_block_like(Input& in) {
 Status parse_block(Input& in, bool inner_attributes) {
   auto content = parse_delimited(in, host::Delimiter::Brace);
   if (!content) return std::move(content).error();
-  if (inner_attributes) QUARVEX_TRY(parse_inner_attributes(*content));
+  // Nearly every block opens without one: its `#` is looked for here.
+  if (inner_attributes && peek_punct(content->cursor(), "#")) {
+    QUARVEX_TRY(parse_inner_attributes(*content));
+  }
   return parse_block_contents(*content);
 }
 

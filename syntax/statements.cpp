@@ -1,5 +1,6 @@
 // Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
 // expression statements.
+#include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
 #include "syntax/peeked.h"
@@ -52,47 +53,80 @@ constexpr TokenSet kPathSegmentWords = words_set({"super", "self", "Self", "crat
 // invocation. Read on the cursor alone, so that the statements that are none (nearly all)
 // cost no fork.
 bool peek_macro_path(Cursor at) {
-  if (peek_punct(at, "::")) at = at.next().next();
+  if (peek_joined(at, "::")) at = at.next().next();
   for (;;) {
     const TokenCode c = at.code();
     if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
     at = at.next();
-    if (!peek_punct(at, "::")) break;
+    if (!peek_joined(at, "::")) break;
     at = at.next().next();
   }
   return peek_punct(at, "!");
 }
 
+// Whether a macro's path may begin at the name at `at`: only when a `::` (its first
+// `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
+// through.
+[[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
+  static constexpr TokenSet kMacroPathGoesOn =
+      punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
+  return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
+}
+
+// `;` taken when it is there, as try_punct_char takes it, by its code alone (no text is kept in
+// memory around the statement loop for it).
+[[gnu::always_inline]] inline bool try_semicolon(Input& in) {
+  if (alone(in.cursor().code()) != punct_code(';', false)) return false;
+  take_token(in);
+  return true;
+}
+
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
+// The punctuation rule's error where a statement's `;` is missing; out of line, so that its text
+// stays out of the statement's frame.
+[[gnu::noinline]] Status parse_semicolon_here(Input& in) {
+  QUARVEX_TRY(parse_punct(in, ";"));
+  return ok();
+}
+
+// Its callers have found `let` where the statement stands; the single punctuation after the
+// pattern is decided by codes.
 Status parse_let_statement(Input& in) {
-  QUARVEX_TRY(parse_keyword(in, "let"));
+  take_token(in);
   QUARVEX_TRY(parse_pattern_single(in));
   if (peek_punct(in.cursor(), ":")) {
-    QUARVEX_TRY(parse_punct(in, ":"));
+    take_punct(in, ":");
     QUARVEX_TRY(parse_type(in));
   }
-  if (try_punct_char(in, "=")) {
+  if (alone(in.cursor().code()) == punct_code('=', false)) {
+    take_token(in);
     Cursor before = in.cursor();
     QUARVEX_TRY(parse_expr(in));
-    if (!ends_with_brace(before, in.cursor()) && peek(in, keyword("else"))) {
+    if (peek(in, keyword("else")) && !ends_with_brace(before, in.cursor())) {
       QUARVEX_TRY(parse_keyword(in, "else"));
       QUARVEX_TRY(parse_block(in, false));
     }
   }
-  QUARVEX_TRY(parse_punct(in, ";"));
-  return ok();
+  if (try_semicolon(in)) return ok();
+  return parse_semicolon_here(in);
+}
+
+// What follows an expression statement's expression `e`: its `;`, which a macro with braces
+// and a block-like expression may leave out.
+[[gnu::always_inline]] inline Statement end_expression_statement(Input& in, const ExprShape& e) {
+  if (try_semicolon(in)) return Statement::Done;
+  if (e.kind == ExprShape::Kind::Macro) {
+    return e.brace_macro ? Statement::Done : Statement::NeedsSemicolon;
+  }
+  return e.ends_in_block() ? Statement::Done : Statement::NeedsSemicolon;
 }
 
 // ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
 Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
-  if (try_punct_char(in, ";")) return Statement::Done;
-  if (e->kind == ExprShape::Kind::Macro) {
-    return e->brace_macro ? Statement::Done : Statement::NeedsSemicolon;
-  }
-  return e->ends_in_block() ? Statement::Done : Statement::NeedsSemicolon;
+  return end_expression_statement(in, *e);
 }
 
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
@@ -100,13 +134,26 @@ Parsed<Statement> parse_statement(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   // A plain identifier where the statement stands (not in an invisible group) begins neither
   // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
-  // an expression statement. The tokens of kExpressionOnlyStart begin no macro's path either.
-  static constexpr TokenSet kExpressionOnlyStart =
-      words_set({"if", "loop", "while", "match", "for", "return", "break", "continue"}) |
-      codes::kLiteral | TokenSet{code::kBrace, code::kParen, code::kBracket};
-  if (const TokenCode c = in.cursor().raw_code();
-      (c == code::kIdent && !peek_macro_path(in.cursor())) || kExpressionOnlyStart.contains(c)) {
-    return parse_expression_statement(in);
+  // an expression statement. The tokens of the sets below begin no macro's path either.
+  // The ones that begin an operand (and no block-like head) begin an expression like any other.
+  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
+                                                codes::kLiteral |
+                                                TokenSet{code::kParen, code::kBracket};
+  static constexpr TokenSet kBlockLikeOnlyStart =
+      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
+  // `self`, `Self` and `super` as well: none begins an item.
+  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
+  const TokenCode c = in.cursor().raw_code();
+  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
+    auto e = parse_expr(in, true);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
+  }
+  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
+  // `let` where the statement stands has no attributes before it and begins no macro's path.
+  if (c == Word("let").code) {
+    QUARVEX_TRY(parse_let_statement(in));
+    return Statement::Done;
   }
   QUARVEX_TRY(outer_attributes(in));
 
@@ -145,7 +192,7 @@ Parsed<Statement> parse_statement(Input& in) {
 // Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
 Status parse_block_contents(Input& in) {
   for (;;) {
-    while (try_punct_char(in, ";")) {
+    while (try_semicolon(in)) {
     }
     if (in.is_empty()) break;
     const Cursor before = in.cursor();

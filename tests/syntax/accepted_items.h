@@ -48,6 +48,8 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "«pub» fn f() {}", true},
     {"xq_open", "«» fn f() {}", true},
     {"xq_open", "fn f() -> «u8» { 1 }", true},
+    // Names and literals next to invisible groups, which the operand rule looks through.
+    {"xq_open", "fn f() -> u8 { «!c».d(); e «.f»; «g»::h; «1».max(2); i }", true},
     {"xq_open", "«#[inline]» fn f() {}", true},
     {"xq_open", "unsafe extern \"C\" fn f(x: i32, ...) {}"},
     {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},

@@ -174,6 +174,8 @@ const GrammarCase kCases[] = {
     {"fn f() { builtin # 1 }", "expected identifier", {"1"}, {}},
     {"fn f() { builtin # fn(x) }", "expected identifier, found keyword `fn`", {"fn", 1}, {}},
     {"fn f() { 'a: x }", "expected loop or block expression", {"x"}, {}},
+    {"fn f() { 'a loop {} }", "expected `:`", {"loop"}, {}},
+    {"fn f() { match x { 1 2 } }", "expected `=>`", {"2"}, {}},
     {"fn f() { x.0u8 }", "expected unsuffixed integer", {"0u8"}, {}},
     {"fn f() { x.? }", "expected identifier or integer", {"?"}, {}},
     {"fn f() { S { 0u8: x } }", "expected unsuffixed integer", {"0u8"}, {}},

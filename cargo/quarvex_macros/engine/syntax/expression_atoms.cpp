@@ -159,7 +159,8 @@ Status parse_array(Input& in) {
 Status parse_break(Input& in, bool allow_struct) {
   QUARVEX_TRY(parse_keyword(in, "break"));
   // The label is read on the cursor: it is one token, and no fork is needed to look past it.
-  if (auto label = in.cursor().lifetime()) {
+  if (auto label =
+          in.cursor().code() == punct_code('\'', true) ? in.cursor().lifetime() : std::nullopt) {
     if (peek_punct(label->second, ":")) {
       // `break 'a: loop {}` needs parentheses around the labeled loop.
       QUARVEX_TRY(parse_expr(in));
@@ -264,7 +265,10 @@ namespace {
   }
   if (peek(in, keyword("continue"))) {
     QUARVEX_TRY(parse_keyword(in, "continue"));
-    if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
+    // The label is read once, on the cursor, and only where its quote is.
+    if (in.cursor().code() == punct_code('\'', true)) {
+      if (auto label = in.cursor().lifetime()) in.advance(label->second);
+    }
     return shape(Kind::Other);
   }
   if (peek(in, keyword("return")) || peek(in, keyword("become")) || peek(in, keyword("yield"))) {

@@ -116,15 +116,18 @@ Parsed<bool> parse_float_index(Input& in) {
 Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
   // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
   // comes back unchanged when no operator follows.
+  static constexpr TokenCode kDot = punct_code('.', false);
+  static constexpr TokenCode kDotJoint = punct_code('.', true);
   Kind kind = operand.kind;
   bool read = false;
   for (;;) {
-    // Most operands have no operator after them.
-    if (!peek_any(in.cursor(), kPostfixStart)) break;
-    if (peek(in, kParen)) {
+    // Most operands have no operator after them. The token's code decides which one follows.
+    const TokenCode c = in.cursor().code();
+    if (!kPostfixStart.contains(c)) break;
+    if (c == code::kParen) {
       QUARVEX_TRY(parse_call_arguments(in));
       kind = Kind::Other;
-    } else if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..") &&
+    } else if ((c == kDot || (c == kDotJoint && !peek_joined(in.cursor(), ".."))) &&
                kind != Kind::Range) {
       take_punct(in, ".");
       auto whole = parse_multi_index(in);
@@ -133,21 +136,28 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
       read = true;
       if (*whole) continue;
       if (try_keyword(in, "await")) continue;
-      auto named = parse_member(in);
-      if (!named) return std::move(named).error();
+      // A name after the dot, as nearly always, is taken here; a tuple index by the member rule.
+      bool named = true;
+      if (codes::kIdent.contains(in.cursor().code())) {
+        take_token(in);
+      } else {
+        auto member = parse_member(in);
+        if (!member) return std::move(member).error();
+        named = *member;
+      }
       bool turbofish = false;
-      if (*named && peek_punct(in.cursor(), "::")) {
+      if (named && peek_joined(in.cursor(), "::")) {
         take_punct(in, "::");
         QUARVEX_TRY(parse_angle_bracketed_arguments(in));
         turbofish = true;
       }
-      if (*named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
-    } else if (peek(in, kBracket)) {
+      if (named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
+    } else if (c == code::kBracket) {
       auto content = parse_delimited(in, host::Delimiter::Bracket);
       if (!content) return std::move(content).error();
       QUARVEX_TRY(parse_expr(*content));
       kind = Kind::Other;
-    } else if (peek_punct(in.cursor(), "?") && kind != Kind::Range) {
+    } else if (alone(c) == punct_code('?', false) && kind != Kind::Range) {
       take_punct(in, "?");
       kind = Kind::Other;
     } else {

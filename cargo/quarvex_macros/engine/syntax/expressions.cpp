@@ -305,13 +305,62 @@ constexpr TokenSet kPrefixStart = punct_set("#&*!-");
 
 }  // namespace
 
-// UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
-Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
+namespace {
+
+// The names that begin a path operand by themselves (see parse_atom), and the literal tokens.
+constexpr TokenSet kLoneNameFirst =
+    TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
+constexpr TokenSet kLoneLiteral = codes::kLiteral | codes::kBoolLiteral;
+// After a name, what makes more of the operand than a one-segment path: a `::` (its first `:`),
+// a macro's `!`, and an invisible group, which the path rule looks through. Braces as well
+// where a struct literal may stand.
+constexpr TokenSet kNameGoesOn = TokenSet{punct_code(':', true), code::kNoneGroup} | punct_set("!");
+constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
+
+// The commonest operands, a lone name and a literal token, decided by their code and the next
+// one and taken without the operand rule's frame: the shape the operand rule gives them.
+// Nothing is read when the codes leave the operand to the rule.
+[[gnu::always_inline]] inline std::optional<ExprShape> try_lone_operand(Input& in,
+                                                                        bool allow_struct) {
+  const Cursor at = in.cursor();
+  const TokenCode c = at.raw_code();
+  if (kLoneLiteral.contains(c)) {
+    in.advance(at.next());
+    return shape(Kind::Lit);
+  }
+  if (!kLoneNameFirst.contains(c)) return std::nullopt;
+  // Only a plain token or the level's own end after the name: the end of an invisible group
+  // (which the path rule steps out of to look for `::`) leaves it to the rule.
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode n = at.buffer()->code(next);
+  if (n == code::kEnd ? next != at.scope()
+                      : (allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(n)) {
+    return std::nullopt;
+  }
+  in.advance(Cursor(at.buffer(), next, at.scope()));
+  ExprShape e = shape(Kind::Path);
+  e.set_path(one_segment_path());
+  return e;
+}
+
+// parse_unary, inline in the rules that read an operand most often.
+[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // Most operands have neither a prefix nor an attribute: the loop would stop at once, with
-  // nothing to add to the operand's shape.
+  if (auto e = try_lone_operand(in, allow_struct)) {
+    if (!peek_any(in.cursor(), kPostfixStart)) return *e;
+    return parse_postfix(in, *e);
+  }
+  // Most other operands have neither a prefix nor an attribute: the loop would stop at once,
+  // with nothing to add to the operand's shape.
   if (!peek_any(in.cursor(), kPrefixStart)) return parse_postfixed_operand(in, allow_struct);
   return parse_prefixed_unary(in, allow_struct);
+}
+
+}  // namespace
+
+// UnaryExpression: prefix operators `&` `&mut` `&raw const` `*` `!` `-`, read in a loop.
+Parsed<ExprShape> parse_unary(Input& in, bool allow_struct) {
+  return read_unary(in, allow_struct);
 }
 
 bool can_begin_expr(const Input& in) {
@@ -342,7 +391,7 @@ bool ends_with_brace(Cursor before, Cursor after) {
 
 // Expression
 Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
-  auto lhs = parse_unary(in, allow_struct);
+  auto lhs = read_unary(in, allow_struct);
   // Most expressions are one operand: no operator follows.
   if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
@@ -386,14 +435,15 @@ Parsed<ExprShape> parse_statement_head(Input& in) {
   return parse_unary(in, true);
 }
 
-}  // namespace
+// The first tokens of the block-like heads; most statements begin otherwise.
+constexpr TokenSet kBlockLikeStart =
+    words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
+    TokenSet{code::kBrace, punct_code('\'', true)};
 
-Parsed<ExprShape> parse_expr_statement_start(Input& in) {
+// parse_expr_statement_start where attributes, an invisible group or a block-like head may
+// begin the statement.
+[[gnu::noinline]] Parsed<ExprShape> parse_expr_statement_in_full(Input& in) {
   QUARVEX_TRY(parse_expr_attributes(in, nullptr));
-  // The first tokens of the block-like heads; most statements begin otherwise.
-  static constexpr TokenSet kBlockLikeStart =
-      words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
-      TokenSet{code::kBrace, punct_code('\'', true)};
   auto e = peek(in, kNoneGroup) || peek_any(in.cursor(), kBlockLikeStart) ? parse_statement_head(in)
                                                                           : parse_unary(in, true);
   if (!e) return e;
@@ -408,6 +458,17 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
     return parse_binary_tail(in, *tail, true, Precedence::Jump);
   }
   return e;
+}
+
+}  // namespace
+
+Parsed<ExprShape> parse_expr_statement_start(Input& in) {
+  // Where the statement begins with a plain token that begins neither an attribute nor a
+  // block-like head, it is an operand and the operators after it: an expression, as any other.
+  static constexpr TokenSet kHeadStart =
+      kBlockLikeStart | punct_set("#") | TokenSet{code::kNoneGroup};
+  if (!kHeadStart.contains(in.cursor().raw_code())) return parse_expr(in, true);
+  return parse_expr_statement_in_full(in);
 }
 
 }  // namespace quarvex::syntax
