@@ -136,19 +136,18 @@ Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
 
 namespace {
 
-// The one-segment path, with its set of codes that read on chosen at compile time.
-[[gnu::always_inline]] inline bool try_one_segment(Input& in, bool expr_style) {
-  return expr_style ? try_one_segment_path(in, kPathGoesOnInExpr)
-                    : try_one_segment_path(in, kPathGoesOnInType);
+// The one- and two-segment paths, with the set of codes that read on chosen at compile time.
+[[gnu::always_inline]] inline int try_short(Input& in, bool expr_style) {
+  return expr_style ? try_short_path(in, kPathGoesOnInExpr) : try_short_path(in, kPathGoesOnInType);
 }
 
 [[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
   return read_path(in, expr_style);
 }
 
-// QualifiedPathInType after the test for the one-segment path.
+// QualifiedPathInType from its `<`, which a peek has found: out of line, so that a plain path
+// is read without the frame of the type rule and the rest.
 [[gnu::noinline]] Parsed<PathShape> read_qualified_path(Input& in, bool expr_style) {
-  if (alone(in.cursor().code()) != kLess) return read_path(in, expr_style);
   take_punct(in, "<");
   QUARVEX_TRY(parse_type(in));
   if (peek(in, keyword("as"))) {
@@ -171,16 +170,17 @@ namespace {
 }  // namespace
 
 // PathInExpression / TypePath : `::`? Segment (`::` Segment)*
-// A lone name is decided here, where no frame is needed for it.
+// A path of one or two names is decided here, where no frame is needed for it.
 Parsed<PathShape> parse_path(Input& in, bool expr_style) {
-  if (try_one_segment(in, expr_style)) return one_segment_path();
+  if (const int segments = try_short(in, expr_style)) return short_path(segments);
   return read_path_in_full(in, expr_style);
 }
 
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
-  if (try_one_segment(in, expr_style)) return one_segment_path();
-  return read_qualified_path(in, expr_style);
+  if (const int segments = try_short(in, expr_style)) return short_path(segments);
+  if (alone(in.cursor().code()) == kLess) return read_qualified_path(in, expr_style);
+  return read_path_in_full(in, expr_style);
 }
 
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`

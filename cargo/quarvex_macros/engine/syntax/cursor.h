@@ -27,6 +27,13 @@ class Cursor {
     if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) leave_invisible_groups();
   }
 
+  // A cursor at `pos`, which holds a token or is the end of `scope` (no end of an invisible
+  // group): the constructor's test for those ends, and the call behind it, are left out.
+  [[gnu::always_inline]] static Cursor at_token(const TokenBuffer* buffer, std::uint32_t pos,
+                                                std::uint32_t scope) {
+    return Cursor(buffer, pos, scope, Unchecked{});
+  }
+
   const TokenBuffer* buffer() const { return buffer_; }
   std::uint32_t pos() const { return pos_; }
   std::uint32_t scope() const { return scope_; }
@@ -110,6 +117,9 @@ class Cursor {
   host::Delimiter scope_delimiter() const;
 
  private:
+  struct Unchecked {};
+  Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope, Unchecked)
+      : buffer_(buffer), pos_(pos), scope_(scope) {}
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
   void leave_invisible_groups();
 

@@ -368,10 +368,12 @@ namespace {
 // Type : TypeNoBounds | ImplTraitType | TraitObjectType
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows; `builtin`
-  // may start builtin syntax instead. Decided here without a frame of its own.
-  if (in.cursor().raw_code() != kBuiltin && try_one_segment_path(in, kTypeGoesOn)) {
-    return path_type(one_segment_path());
+  // A path of one or two names is a path type unless `!` (a macro) or `+` (more bounds)
+  // follows; `builtin` may start builtin syntax instead. Decided here without a frame of its
+  // own.
+  if (in.cursor().raw_code() != kBuiltin) {
+    if (const int segments = try_short_path(in, kTypeGoesOn))
+      return path_type(short_path(segments));
   }
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
