@@ -74,6 +74,8 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
 }
 // The first of two segments may also be one of the words that take no arguments.
 inline constexpr TokenSet kFirstOfTwoNames = kPathNames | words_set({"self", "super", "crate"});
+inline constexpr TokenCode kPathColonJoint = punct_code(':', true);
+inline constexpr TokenCode kPathColon = punct_code(':', false);
 // The next commonest, two names joined by `::` (`io::Error`, `Self::new`, `crate::x`), read the
 // same way: plain tokens, and no code of `more` after the second name. Gives the number of
 // segments taken, or 0 when neither shape is there (nothing is taken then).
@@ -84,9 +86,9 @@ inline constexpr TokenSet kFirstOfTwoNames = kPathNames | words_set({"self", "su
   const TokenCode first = buffer->code(last);
   if (!kFirstOfTwoNames.contains(first)) return 0;
   int segments = 1;
-  if (buffer->code(last + 1) == punct_code(':', true)) {
+  if (buffer->code(last + 1) == kPathColonJoint) {
     // Each token read so far is followed by another one, or by an end node: in bounds.
-    if (alone(buffer->code(last + 2)) != punct_code(':', false) ||
+    if (alone(buffer->code(last + 2)) != kPathColon ||
         !kPathNames.contains(buffer->code(last + 3))) {
       return 0;
     }

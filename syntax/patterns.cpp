@@ -18,6 +18,53 @@ PatShape shape(PatShape::Kind kind) {
   return p;
 }
 
+// What makes more of a pattern than a lone binding: a path going on after the name (the
+// tokens `path_follows_ident` looks for) and `@`; and in a pattern with alternatives, `|`.
+constexpr TokenSet kBindingGoesOn =
+    punct_set("!@") |
+    TokenSet{punct_code(':', true), punct_code('.', true), code::kBrace, code::kParen};
+constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
+constexpr TokenSet kNothing = {};
+constexpr TokenSet kBar = punct_set("|");
+constexpr TokenCode kDotJoint = punct_code('.', true);
+constexpr TokenCode kEquals = punct_code('=', false);
+constexpr TokenCode kRef = word_code("ref");
+constexpr TokenCode kMut = word_code("mut");
+
+// The commonest patterns, decided by their codes before the rule's alternatives: a lone binding
+// (`x`, `mut x`, `ref x`, `ref mut x`) that no code of `more` follows, which the identifier
+// pattern reads as it stands. Plain tokens only, as for a path's lone name.
+[[gnu::always_inline]] inline bool try_lone_binding(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t name = at.pos();
+  if (buffer->code(name) == kRef) ++name;
+  if (buffer->code(name) == kMut) ++name;
+  if (!codes::kIdent.contains(buffer->code(name))) return false;
+  if (!ends_plainly(at, name + 1, more)) return false;
+  in.advance(Cursor::at_token(buffer, name + 1, at.scope()));
+  return true;
+}
+
+// A literal (`0`, `b'x'`) that `..` does not follow, or a closed range of two literals
+// (`b'0'..=b'9'`), that no code of `more` follows: what the literal and range rules read there.
+[[gnu::always_inline]] inline bool try_plain_literal(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t last = at.pos();
+  if (!codes::kLiteral.contains(buffer->code(last))) return false;
+  if (buffer->code(last + 1) == kDotJoint) {
+    if (buffer->code(last + 2) != kDotJoint || alone(buffer->code(last + 3)) != kEquals ||
+        !codes::kLiteral.contains(buffer->code(last + 4))) {
+      return false;
+    }
+    last += 4;
+  }
+  if (!ends_plainly(at, last + 1, more)) return false;
+  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
+  return true;
+}
+
 // The alternatives of RangePatternBound; `look` peeks for the ones that the failure names.
 enum class BoundStart : std::uint8_t { Literal, Path, Const, None };
 template <class Look>
@@ -282,6 +329,8 @@ PatternStart pattern_start(const Input& in, Look& look) {
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
   // An identifier is a binding unless a path goes on after it: no other alternative before
   // the binding's begins with an identifier that the identifier rule takes.
   if (peek(in, kIdent)) {
@@ -351,11 +400,16 @@ Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
 }  // namespace
 
 // Pattern : `|`? PatternNoTopAlt ( `|` PatternNoTopAlt )*
+// A lone binding or literal, which no `|` follows, is the whole pattern.
 Parsed<PatShape> parse_pattern_multi(Input& in) {
+  if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
   return parse_alternatives(in, false);
 }
 
 Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
+  if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
   bool leading = try_punct_char(in, "|");
   return parse_alternatives(in, leading);
 }
