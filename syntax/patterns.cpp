@@ -27,6 +27,9 @@ constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
 constexpr TokenSet kNothing = {};
 constexpr TokenSet kBar = punct_set("|");
 constexpr TokenCode kDotJoint = punct_code('.', true);
+constexpr TokenCode kDot = punct_code('.', false);
+constexpr TokenCode kColonJoint = punct_code(':', true);
+constexpr TokenCode kColon = punct_code(':', false);
 constexpr TokenCode kEquals = punct_code('=', false);
 constexpr TokenCode kRef = word_code("ref");
 constexpr TokenCode kMut = word_code("mut");
@@ -194,12 +197,10 @@ Status parse_struct_fields(Input& in) {
   return ok();
 }
 
-// PathPattern, StructPattern, TupleStructPattern, MacroInvocation, or a range from a path.
-Parsed<PatShape> parse_path_pattern(Input& in) {
-  auto path = parse_qualified_path(in, true);
-  if (!path) return std::move(path).error();
-  if (!path->qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
-      path->mod_style) {
+// What follows the path of a path pattern: a macro's `!`, fields, or a range's `..`.
+Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
+  if (!path.qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
+      path.mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
@@ -214,6 +215,13 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
     return parse_range_rest(in, true);
   }
   return shape(PatShape::Kind::Other);
+}
+
+// PathPattern, StructPattern, TupleStructPattern, MacroInvocation, or a range from a path.
+Parsed<PatShape> parse_path_pattern(Input& in) {
+  auto path = parse_qualified_path(in, true);
+  if (!path) return std::move(path).error();
+  return parse_path_pattern_rest(in, *path);
 }
 
 // IdentifierPattern : `ref`? `mut`? IDENTIFIER (`@` PatternNoTopAlt)?
@@ -278,7 +286,13 @@ bool path_follows_ident(const Input& in) {
   // A second token inside an invisible group counts too; peek2 looks there. Otherwise the
   // identifier stands at the position itself, and the second token is the next one.
   if (in.cursor().raw_code() != code::kNoneGroup) {
-    if (!kAfterPath.contains(in.cursor().next().code())) return false;
+    const Cursor second = in.cursor().next();
+    const TokenCode c = second.code();
+    if (!kAfterPath.contains(c)) return false;
+    // `::` and `..` take a second character; `!`, `{` and `(` are the whole token.
+    if (c == kColonJoint) return alone(second.next().code()) == kColon;
+    if (c == kDotJoint) return alone(second.next().code()) == kDot;
+    return true;
   }
   return peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
          peek2(in, kParen) || peek2(in, punct(".."));
@@ -324,13 +338,24 @@ PatternStart pattern_start(const Input& in, Look& look) {
   return PatternStart::None;
 }
 
-}  // namespace
+// The alternatives of the tokens no code has decided, listed when none fits.
+[[gnu::cold, gnu::noinline]] ParseError pattern_start_error(const Input& in) {
+  Lookahead look(in);
+  (void)pattern_start(in, look);
+  return look.error();
+}
 
-// PatternNoTopAlt
-Parsed<PatShape> parse_pattern_single(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
-  if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
+// PatternNoTopAlt after the stack check and the patterns that their codes decide.
+[[gnu::noinline]] Parsed<PatShape> parse_pattern_by_start(Input& in) {
+  const Cursor at = in.cursor();
+  // A name before fields, as `Some(x)`: the path rule would read just the name.
+  if (codes::kIdent.contains(at.raw_code())) {
+    const TokenCode next = at.buffer()->code(at.pos() + 1);
+    if (next == code::kParen || next == code::kBrace) {
+      in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+      return parse_path_pattern_rest(in, one_segment_path());
+    }
+  }
   // An identifier is a binding unless a path goes on after it: no other alternative before
   // the binding's begins with an identifier that the identifier rule takes.
   if (peek(in, kIdent)) {
@@ -375,14 +400,22 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     case PatternStart::None:
       break;
   }
-  Lookahead look(in);
-  (void)pattern_start(in, look);
-  return look.error();
+  return pattern_start_error(in);
+}
+
+}  // namespace
+
+// PatternNoTopAlt
+Parsed<PatShape> parse_pattern_single(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
+  return parse_pattern_by_start(in);
 }
 
 namespace {
 
-Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
+[[gnu::noinline]] Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   auto first = parse_pattern_single(in);
   if (!first) return first;
   auto bar = [&] {
