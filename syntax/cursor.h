@@ -24,7 +24,9 @@ class Cursor {
   // A cursor at `pos`, past the ends of invisible groups that close before `scope`.
   Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope)
       : buffer_(buffer), pos_(pos), scope_(scope) {
-    if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) leave_invisible_groups();
+    if (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) {
+      pos_ = past_invisible_ends(buffer_, pos_, scope_);
+    }
   }
 
   // A cursor at `pos`, which holds a token or is the end of `scope` (no end of an invisible
@@ -121,7 +123,9 @@ class Cursor {
   Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope, Unchecked)
       : buffer_(buffer), pos_(pos), scope_(scope) {}
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
-  void leave_invisible_groups();
+  // A value in and out, so that a caller's cursor need not live in memory for the call.
+  static std::uint32_t past_invisible_ends(const TokenBuffer* buffer, std::uint32_t pos,
+                                           std::uint32_t scope);
 
   const TokenBuffer* buffer_;
   std::uint32_t pos_;

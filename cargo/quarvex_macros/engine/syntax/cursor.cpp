@@ -4,11 +4,11 @@
 
 namespace quarvex::syntax {
 
-void Cursor::leave_invisible_groups() {
+std::uint32_t Cursor::past_invisible_ends(const TokenBuffer* buffer, std::uint32_t pos,
+                                          std::uint32_t scope) {
   // The end of an invisible group read through: continue after the group.
-  while (pos_ != scope_ && buffer_->code(pos_) == code::kEnd) {
-    pos_ = buffer_->group_of_end(pos_) + 1;
-  }
+  while (pos != scope && buffer->code(pos) == code::kEnd) pos = buffer->group_of_end(pos) + 1;
+  return pos;
 }
 
 std::optional<std::pair<Lifetime, Cursor>> Cursor::lifetime() const {
