@@ -197,9 +197,18 @@ Status parse_angle_bracketed_arguments(Input& in) {
   return ok();
 }
 
+namespace {
+
+// Out of line, so that the error's bytes need no room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Status argument_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
+
+}  // namespace
+
 // GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 Status parse_generic_argument(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  if (stack_exhausted(kParseStackReserve)) return argument_too_deep(in);
   // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
   // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
   // tests below then find neither a binding nor bounds.

@@ -26,6 +26,8 @@ constexpr TokenSet kBindingGoesOn =
 constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
 constexpr TokenSet kNothing = {};
 constexpr TokenSet kBar = punct_set("|");
+constexpr TokenCode kBarAlone = punct_code('|', false);
+constexpr TokenCode kBarJoint = punct_code('|', true);
 constexpr TokenCode kDotJoint = punct_code('.', true);
 constexpr TokenCode kDot = punct_code('.', false);
 constexpr TokenCode kColonJoint = punct_code(':', true);
@@ -338,6 +340,11 @@ PatternStart pattern_start(const Input& in, Look& look) {
   return PatternStart::None;
 }
 
+// Out of line, so that the error's bytes need no room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Parsed<PatShape> pattern_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
+
 // The alternatives of the tokens no code has decided, listed when none fits.
 [[gnu::cold, gnu::noinline]] ParseError pattern_start_error(const Input& in) {
   Lookahead look(in);
@@ -407,7 +414,7 @@ PatternStart pattern_start(const Input& in, Look& look) {
 
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+  if (stack_exhausted(kParseStackReserve)) return pattern_too_deep(in);
   if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
   if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
   return parse_pattern_by_start(in);
@@ -415,16 +422,21 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
 
 namespace {
 
+// Whether a `|` between alternatives stands at `at`: not the first of `||` or `|=`.
+[[gnu::always_inline]] inline bool at_alternative_bar(Cursor at) {
+  const TokenCode c = at.code();
+  if (alone(c) != kBarAlone) return false;
+  if (c != kBarJoint) return true;
+  const TokenCode second = alone(at.next().code());
+  return second != kBarAlone && second != kEquals;
+}
+
 [[gnu::noinline]] Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   auto first = parse_pattern_single(in);
   if (!first) return first;
-  auto bar = [&] {
-    return peek_punct(in.cursor(), "|") && !peek_punct(in.cursor(), "||") &&
-           !peek_punct(in.cursor(), "|=");
-  };
-  if (!leading_vert && !bar()) return first;
-  while (bar()) {
-    QUARVEX_TRY(parse_punct(in, "|"));
+  if (!leading_vert && !at_alternative_bar(in.cursor())) return first;
+  while (at_alternative_bar(in.cursor())) {
+    take_token(in);
     QUARVEX_TRY(parse_pattern_single(in));
   }
   return shape(PatShape::Kind::Other);
@@ -443,7 +455,8 @@ Parsed<PatShape> parse_pattern_multi(Input& in) {
 Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
   if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
   if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
-  bool leading = try_punct_char(in, "|");
+  const bool leading = alone(in.cursor().code()) == kBarAlone;
+  if (leading) take_token(in);
   return parse_alternatives(in, leading);
 }
 
