@@ -47,6 +47,13 @@ constexpr TokenCode kEquals = punct_code('=', false);
   return past && alone(past->code()) == kLess;
 }
 
+// Neither a word nor an identifier: the identifier rule gives the error. Out of line, so that
+// the identifier's value needs no room in the frame of the path.
+[[gnu::cold, gnu::noinline]] Status segment_name(Input& in) {
+  QUARVEX_TRY(parse_ident(in));
+  return ok();
+}
+
 // PathExprSegment / TypePathSegment : PathIdentSegment (`::`? GenericArgs)?
 // One code decides the segment's name; only a segment that takes arguments looks further.
 [[gnu::always_inline]] inline Status read_segment(Input& in, PathShape& path, bool expr_style) {
@@ -59,13 +66,13 @@ constexpr TokenCode kEquals = punct_code('=', false);
     return ok();
   }
   if (!kPathNames.contains(k)) {
-    // Neither a word nor an identifier: the identifier rule gives the error.
-    QUARVEX_TRY(parse_ident(in));
+    if (Status named = segment_name(in); !named) return named;
   } else {
     in.advance(name.next());
   }
   if (arguments_follow(in.cursor(), expr_style)) {
-    QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+    // A failure is handed back as it came, without taking it apart.
+    if (Status args = parse_angle_bracketed_arguments(in); !args) return args;
     path.last_args = Args::AngleBracketed;
     path.mod_style = false;
   }
@@ -80,8 +87,14 @@ constexpr TokenCode kEquals = punct_code('=', false);
     const auto past = past_path_separator(in.cursor());
     if (!past || past->code() == code::kParen) return ok();
     in.advance(*past);
-    QUARVEX_TRY(read_segment(in, path, expr_style));
+    if (Status segment = read_segment(in, path, expr_style); !segment) return segment;
   }
+}
+
+// A failure of a path's part as the path's: out of line, where the error's bytes are taken from
+// their registers into the path's result without room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Parsed<PathShape> path_failed(Status failed) {
+  return failed.error();
 }
 
 // `::`? Segment (`::` Segment)*
@@ -91,8 +104,8 @@ constexpr TokenCode kEquals = punct_code('=', false);
     path.leading_colon = true;
     in.advance(*past);
   }
-  QUARVEX_TRY(read_segment(in, path, expr_style));
-  QUARVEX_TRY(read_more_segments(in, path, expr_style));
+  if (Status first = read_segment(in, path, expr_style); !first) return path_failed(first);
+  if (Status rest = read_more_segments(in, path, expr_style); !rest) return path_failed(rest);
   return path;
 }
 
@@ -141,7 +154,33 @@ namespace {
   return expr_style ? try_short_path(in, kPathGoesOnInExpr) : try_short_path(in, kPathGoesOnInType);
 }
 
+// Names joined by `::`, as many as there are, read as `try_short_path` reads two: what the
+// path rule reads there. Gives the number of segments taken, or 0 (nothing taken).
+[[gnu::always_inline]] inline int try_plain_path(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t last = at.pos();  // the last name
+  if (!kFirstOfTwoNames.contains(buffer->code(last))) return 0;
+  int segments = 1;
+  while (buffer->code(last + 1) == kColonJoint) {
+    // Each token read so far is followed by another one, or by an end node: in bounds.
+    if (alone(buffer->code(last + 2)) != kColon || !kPathNames.contains(buffer->code(last + 3))) {
+      return 0;
+    }
+    last += 3;
+    ++segments;
+  }
+  if (segments == 1 || !ends_plainly(at, last + 1, more)) return 0;
+  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
+  return segments;
+}
+
+// A path longer than `try_short_path` takes, or one with arguments.
 [[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
+  if (const int segments = expr_style ? try_plain_path(in, kPathGoesOnInExpr)
+                                      : try_plain_path(in, kPathGoesOnInType)) {
+    return short_path(segments);
+  }
   return read_path(in, expr_style);
 }
 
