@@ -25,6 +25,8 @@ constexpr TokenCode kColon = punct_code(':', false);
 constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kLessJoint = punct_code('<', true);
 constexpr TokenCode kEquals = punct_code('=', false);
+constexpr TokenCode kGreater = punct_code('>', false);
+constexpr TokenCode kComma = punct_code(',', false);
 
 // The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
 // joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
@@ -222,18 +224,47 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   return read_path_in_full(in, expr_style);
 }
 
+namespace {
+
+// The punctuation of an argument list where the token does not stand plainly at the position
+// (in an invisible group) or is missing: the punctuation rule reads it, out of line, so that
+// its text needs no room in the list's frame.
+[[gnu::cold, gnu::noinline]] Status list_punct(Input& in, char which) {
+  switch (which) {
+    case '<':
+      QUARVEX_TRY(parse_punct(in, "<"));
+      break;
+    case ',':
+      QUARVEX_TRY(parse_punct(in, ","));
+      break;
+    default:
+      QUARVEX_TRY(parse_punct(in, ">"));
+      break;
+  }
+  return ok();
+}
+
+// One punctuation character of the list, taken where it stands as the punctuation rule takes it.
+[[gnu::always_inline]] inline Status take_list_punct(Input& in, char which, TokenCode code) {
+  const Cursor at = in.cursor();
+  if (alone(at.raw_code()) != code) return list_punct(in, which);
+  in.advance(at.next());
+  return ok();
+}
+
+}  // namespace
+
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  QUARVEX_TRY(parse_punct(in, "<"));
+  if (Status less = take_list_punct(in, '<', kLess); !less) return less;
   for (;;) {
-    if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_generic_argument(in));
-    if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    if (alone(in.cursor().code()) == kGreater) break;
+    if (Status argument = parse_generic_argument(in); !argument) return argument;
+    if (alone(in.cursor().code()) == kGreater) break;
+    if (Status comma = take_list_punct(in, ',', kComma); !comma) return comma;
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
-  return ok();
+  return take_list_punct(in, '>', kGreater);
 }
 
 namespace {
@@ -245,15 +276,10 @@ namespace {
 
 }  // namespace
 
-// GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
-Status parse_generic_argument(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return argument_too_deep(in);
-  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
-  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
-  // tests below then find neither a binding nor bounds.
-  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
-    return ok();
-  }
+namespace {
+
+// GenericArg after the lone name.
+[[gnu::noinline]] Status parse_generic_argument_alternatives(Input& in) {
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
     QUARVEX_TRY(parse_lifetime(in));
     return ok();
@@ -281,6 +307,20 @@ Status parse_generic_argument(Input& in) {
     }
   }
   return ok();
+}
+
+}  // namespace
+
+// GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
+Status parse_generic_argument(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return argument_too_deep(in);
+  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
+  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
+  // alternatives then find neither a binding nor bounds. Decided without their frame.
+  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
+    return ok();
+  }
+  return parse_generic_argument_alternatives(in);
 }
 
 // GenericArgsConst : BlockExpression | LiteralExpression | `-` LiteralExpression
