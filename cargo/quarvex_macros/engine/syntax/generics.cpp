@@ -57,6 +57,20 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
   return colon_ends || !peek(in, punct("::"));
 }
 
+// A generic parameter that is neither a type's nor a lifetime's, with the list of
+// alternatives: out of line, so that the list needs no room in the frame of the parameters.
+[[gnu::noinline]] Status parse_other_generic_param(Input& in) {
+  Lookahead look(in);
+  if (look.peek(kLifetime)) return parse_lifetime_param(in);
+  if (look.peek(kIdent)) return parse_type_param(in);
+  if (look.peek(keyword("const"))) return parse_const_param(in);
+  if (peek(in, keyword("_"))) {
+    QUARVEX_TRY(parse_any_ident(in));
+    return ok();
+  }
+  return look.error();
+}
+
 }  // namespace
 
 // `<` `>`, `<` `#`, `<` `const`, or `<` (Lifetime | IDENTIFIER) followed by `>` `,` `:` `=`:
@@ -81,19 +95,10 @@ Status try_generic_params(Input& in) {
     // identifier: the list, which names the alternatives it passes, is for the others.
     if (codes::kIdent.contains(in.cursor().code())) {
       QUARVEX_TRY(parse_type_param(in));
+    } else if (peek(in, kLifetime)) {
+      QUARVEX_TRY(parse_lifetime_param(in));
     } else {
-      Lookahead look(in);
-      if (look.peek(kLifetime)) {
-        QUARVEX_TRY(parse_lifetime_param(in));
-      } else if (look.peek(kIdent)) {
-        QUARVEX_TRY(parse_type_param(in));
-      } else if (look.peek(keyword("const"))) {
-        QUARVEX_TRY(parse_const_param(in));
-      } else if (peek(in, keyword("_"))) {
-        QUARVEX_TRY(parse_any_ident(in));
-      } else {
-        return look.error();
-      }
+      QUARVEX_TRY(parse_other_generic_param(in));
     }
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_punct(in, ","));
@@ -130,9 +135,9 @@ Status parse_lifetime_param(Input& in) {
 // TypeParam : IDENTIFIER ( `:` TypeParamBounds? )? ( `=` Type )?
 Status parse_type_param(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
-  QUARVEX_TRY(parse_ident(in));
-  if (try_punct(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
-  if (try_punct(in, "=")) QUARVEX_TRY(parse_type(in));
+  QUARVEX_TRY(take_ident(in));
+  if (try_punct_char(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
+  if (try_punct_char(in, "=")) QUARVEX_TRY(parse_type(in));
   return ok();
 }
 
@@ -207,8 +212,31 @@ Status try_bound_lifetimes(Input& in, bool* present) {
   return ok();
 }
 
+namespace {
+
+// What makes more of a trait bound than its path of names: what the path rule reads on with,
+// and the parenthesised arguments of `Fn(A) -> B`.
+constexpr TokenSet kBoundGoesOn = kPathGoesOnInType | TokenSet{code::kParen};
+constexpr TokenCode kQuestion = punct_code('?', false);
+
+// The commonest bounds, a trait named by a path of names (`Clone`, `std::hash::Hash`) and the
+// same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
+[[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() == kQuestion || at.raw_code() == punct_code('?', true)) {
+    in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+    if (try_short_path(in, kBoundGoesOn)) return true;
+    in.advance(at);
+    return false;
+  }
+  return try_short_path(in, kBoundGoesOn) != 0;
+}
+
+}  // namespace
+
 // TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
 Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture, bool allow_const) {
+  if (try_plain_trait_bound(in)) return BoundShape{Bound::Trait, {}};
   if (peek(in, kLifetime)) {
     auto lifetime = parse_lifetime(in);
     if (!lifetime) return std::move(lifetime).error();
