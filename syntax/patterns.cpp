@@ -27,6 +27,7 @@ constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
 constexpr TokenSet kNothing = {};
 constexpr TokenSet kBar = punct_set("|");
 constexpr TokenCode kBarAlone = punct_code('|', false);
+constexpr TokenCode kAmpersand = punct_code('&', false);
 constexpr TokenCode kBarJoint = punct_code('|', true);
 constexpr TokenCode kDotJoint = punct_code('.', true);
 constexpr TokenCode kDot = punct_code('.', false);
@@ -340,6 +341,14 @@ PatternStart pattern_start(const Input& in, Look& look) {
   return PatternStart::None;
 }
 
+// ReferencePattern : (`&` | `&&`) `mut`? PatternWithoutRange
+Parsed<PatShape> parse_reference_pattern(Input& in) {
+  QUARVEX_TRY(parse_punct(in, "&"));
+  (void)try_keyword(in, "mut");
+  QUARVEX_TRY(parse_pattern_single(in));
+  return shape(PatShape::Kind::Other);
+}
+
 // Out of line, so that the error's bytes need no room in the caller's frame.
 [[gnu::cold, gnu::noinline]] Parsed<PatShape> pattern_too_deep(const Input& in) {
   return nesting_too_deep(in);
@@ -376,6 +385,8 @@ PatternStart pattern_start(const Input& in, Look& look) {
     QUARVEX_TRY(parse_keyword(in, "_"));
     return shape(PatShape::Kind::Other);
   }
+  // `&` begins a reference pattern and no alternative before it.
+  if (alone(in.cursor().code()) == kAmpersand) return parse_reference_pattern(in);
   PlainPeek plain{in};
   switch (pattern_start(in, plain)) {
     case PatternStart::Path:
@@ -392,10 +403,7 @@ PatternStart pattern_start(const Input& in, Look& look) {
     case PatternStart::Ident:
       return parse_ident_pattern(in);
     case PatternStart::Reference:
-      QUARVEX_TRY(parse_punct(in, "&"));
-      (void)try_keyword(in, "mut");
-      QUARVEX_TRY(parse_pattern_single(in));
-      return shape(PatShape::Kind::Other);
+      return parse_reference_pattern(in);
     case PatternStart::Paren:
       QUARVEX_TRY(parse_paren_or_tuple_pattern(in));
       return shape(PatShape::Kind::Other);
