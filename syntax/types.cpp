@@ -16,6 +16,8 @@ constexpr TokenCode kBuiltin = word_code("builtin");
 constexpr TokenCode kConst = word_code("const");
 constexpr TokenCode kMut = word_code("mut");
 constexpr TokenCode kAmpersand = punct_code('&', false);
+constexpr TokenCode kMinusJoint = punct_code('-', true);
+constexpr TokenCode kGreater = punct_code('>', false);
 
 TypeShape other() {
   return TypeShape{};
@@ -414,8 +416,14 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 
 // FunctionReturnType : `->` Type
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
-  if (!peek(in, punct("->"))) return std::optional<TypeShape>();
-  QUARVEX_TRY(parse_punct(in, "->"));
+  const Cursor at = in.cursor();
+  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == kGreater) {
+    // `->` where it stands, as the punctuation rule takes it, without its call.
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+  } else {
+    if (!peek(in, punct("->"))) return std::optional<TypeShape>();
+    QUARVEX_TRY(parse_punct(in, "->"));
+  }
   auto ty = parse_ambiguous_type(in, allow_plus, true);
   if (!ty) return std::move(ty).error();
   return std::optional<TypeShape>(*ty);
