@@ -7,6 +7,9 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kColon = punct_code(':', false);
+constexpr TokenCode kColonJoint = punct_code(':', true);
+
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -53,8 +56,10 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
   static constexpr TokenSet kEnds = TokenSet{code::kBrace} | punct_set(",;=");
   const TokenCode c = in.cursor().code();
   if (in.is_empty() || kEnds.contains(c)) return true;
-  if (alone(c) != punct_code(':', false)) return false;
-  return colon_ends || !peek(in, punct("::"));
+  if (alone(c) != kColon) return false;
+  if (colon_ends || c != kColonJoint) return true;
+  // The first `:` of `::` goes on with a path.
+  return alone(in.cursor().next().code()) != kColon;
 }
 
 // A generic parameter that is neither a type's nor a lifetime's, with the list of
