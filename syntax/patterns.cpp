@@ -445,7 +445,8 @@ namespace {
   if (!leading_vert && !at_alternative_bar(in.cursor())) return first;
   while (at_alternative_bar(in.cursor())) {
     take_token(in);
-    QUARVEX_TRY(parse_pattern_single(in));
+    // A failure is handed back as it came, without taking it apart.
+    if (auto next = parse_pattern_single(in); !next) return next;
   }
   return shape(PatShape::Kind::Other);
 }
