@@ -235,7 +235,7 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
   if (path->qself) return path_type(*path);
-  if (peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
+  if (at_macro_bang(in.cursor()) && path->mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return other();

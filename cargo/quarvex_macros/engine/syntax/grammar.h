@@ -109,6 +109,13 @@ inline PathShape short_path(int segments) {
 inline PathShape one_segment_path() {
   return short_path(1);
 }
+// Whether a macro's `!` follows a path at `at`: a `!` that is not the first of `!=`, told by
+// codes.
+[[gnu::always_inline]] inline bool at_macro_bang(Cursor at) {
+  const TokenCode c = at.code();
+  if (alone(c) != punct_code('!', false)) return false;
+  return c != punct_code('!', true) || alone(at.next().code()) != punct_code('=', false);
+}
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);
 Status parse_const_argument(Input& in);

@@ -202,8 +202,7 @@ Status parse_struct_fields(Input& in) {
 
 // What follows the path of a path pattern: a macro's `!`, fields, or a range's `..`.
 Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
-  if (!path.qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
-      path.mod_style) {
+  if (!path.qself && at_macro_bang(in.cursor()) && path.mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
