@@ -29,6 +29,13 @@ class Cursor {
     }
   }
 
+  // A cursor at `pos`, which holds a token or is the end of `scope` (no end of an invisible
+  // group): the constructor's test for those ends, and the call behind it, are left out.
+  [[gnu::always_inline]] static Cursor at_token(const TokenBuffer* buffer, std::uint32_t pos,
+                                                std::uint32_t scope) {
+    return Cursor(buffer, pos, scope, Unchecked{});
+  }
+
   const TokenBuffer* buffer() const { return buffer_; }
   std::uint32_t pos() const { return pos_; }
   std::uint32_t scope() const { return scope_; }
@@ -123,6 +130,9 @@ class Cursor {
   host::Delimiter scope_delimiter() const;
 
  private:
+  struct Unchecked {};
+  Cursor(const TokenBuffer* buffer, std::uint32_t pos, std::uint32_t scope, Unchecked)
+      : buffer_(buffer), pos_(pos), scope_(scope) {}
   // The position after the ends of the invisible groups that close at `pos`. Values in and
   // out: no cursor's address is taken, so that a cursor stays in registers.
   static std::uint32_t past_invisible_ends(const TokenBuffer* buffer, std::uint32_t pos,

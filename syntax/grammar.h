@@ -55,25 +55,66 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
 // Only a plain token or the end of the level after the name is decided here: an invisible
 // group or the end of one (which the cursor would step through) leaves it to the path rule,
 // and so the fast case builds its cursor without a call.
+[[gnu::always_inline]] inline bool ends_plainly(const Cursor& at, std::uint32_t next,
+                                                const TokenSet& more) {
+  const TokenCode c = at.buffer()->code(next);
+  return c == code::kEnd ? next == at.scope() : c != code::kNoneGroup && !more.contains(c);
+}
 [[gnu::always_inline]] inline bool try_lone_name(Input& in, const TokenSet& names,
                                                  const TokenSet& more) {
   const Cursor at = in.cursor();
   if (!names.contains(at.raw_code())) return false;
   const std::uint32_t next = at.pos() + 1;
-  const TokenCode c = at.buffer()->code(next);
-  if (c == code::kEnd ? next != at.scope() : c == code::kNoneGroup || more.contains(c)) {
-    return false;
-  }
-  in.advance(Cursor(at.buffer(), next, at.scope()));
+  if (!ends_plainly(at, next, more)) return false;
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
   return true;
 }
 [[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
   return try_lone_name(in, kPathNames, more);
 }
-inline PathShape one_segment_path() {
+// The first of two segments may also be one of the words that take no arguments.
+inline constexpr TokenSet kFirstOfTwoNames = kPathNames | words_set({"self", "super", "crate"});
+inline constexpr TokenCode kPathColonJoint = punct_code(':', true);
+inline constexpr TokenCode kPathColon = punct_code(':', false);
+// The next commonest, two names joined by `::` (`io::Error`, `Self::new`, `crate::x`), read the
+// same way: plain tokens, and no code of `more` after the second name. Gives the number of
+// segments taken, or 0 when neither shape is there (nothing is taken then).
+[[gnu::always_inline]] inline int try_short_path(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t last = at.pos();  // the last name
+  const TokenCode first = buffer->code(last);
+  if (!kFirstOfTwoNames.contains(first)) return 0;
+  int segments = 1;
+  if (buffer->code(last + 1) == kPathColonJoint) {
+    // Each token read so far is followed by another one, or by an end node: in bounds.
+    if (alone(buffer->code(last + 2)) != kPathColon ||
+        !kPathNames.contains(buffer->code(last + 3))) {
+      return 0;
+    }
+    last += 3;
+    segments = 2;
+  } else if (!kPathNames.contains(first)) {
+    return 0;
+  }
+  if (!ends_plainly(at, last + 1, more)) return 0;
+  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
+  return segments;
+}
+inline PathShape short_path(int segments) {
   PathShape path;
-  path.segments = 1;
+  path.segments = segments;
   return path;
+}
+inline PathShape one_segment_path() {
+  return short_path(1);
+}
+// Whether a macro's `!` follows a path at `at`: a `!` that is not the first of `!=`, told by
+// codes.
+[[gnu::always_inline]] inline bool at_macro_bang(Cursor at) {
+  const TokenCode c = at.code();
+  if (alone(c) != punct_code('!', false)) return false;
+  return c != punct_code('!', true) || alone(at.next().code()) != punct_code('=', false);
 }
 Status parse_angle_bracketed_arguments(Input& in);
 Status parse_generic_argument(Input& in);

@@ -25,6 +25,8 @@ constexpr TokenCode kColon = punct_code(':', false);
 constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kLessJoint = punct_code('<', true);
 constexpr TokenCode kEquals = punct_code('=', false);
+constexpr TokenCode kGreater = punct_code('>', false);
+constexpr TokenCode kComma = punct_code(',', false);
 
 // The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
 // joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
@@ -47,6 +49,13 @@ constexpr TokenCode kEquals = punct_code('=', false);
   return past && alone(past->code()) == kLess;
 }
 
+// Neither a word nor an identifier: the identifier rule gives the error. Out of line, so that
+// the identifier's value needs no room in the frame of the path.
+[[gnu::cold, gnu::noinline]] Status segment_name(Input& in) {
+  QUARVEX_TRY(parse_ident(in));
+  return ok();
+}
+
 // PathExprSegment / TypePathSegment : PathIdentSegment (`::`? GenericArgs)?
 // One code decides the segment's name; only a segment that takes arguments looks further.
 [[gnu::always_inline]] inline Status read_segment(Input& in, PathShape& path, bool expr_style) {
@@ -59,13 +68,13 @@ constexpr TokenCode kEquals = punct_code('=', false);
     return ok();
   }
   if (!kPathNames.contains(k)) {
-    // Neither a word nor an identifier: the identifier rule gives the error.
-    QUARVEX_TRY(parse_ident(in));
+    if (Status named = segment_name(in); !named) return named;
   } else {
     in.advance(name.next());
   }
   if (arguments_follow(in.cursor(), expr_style)) {
-    QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+    // A failure is handed back as it came, without taking it apart.
+    if (Status args = parse_angle_bracketed_arguments(in); !args) return args;
     path.last_args = Args::AngleBracketed;
     path.mod_style = false;
   }
@@ -80,8 +89,14 @@ constexpr TokenCode kEquals = punct_code('=', false);
     const auto past = past_path_separator(in.cursor());
     if (!past || past->code() == code::kParen) return ok();
     in.advance(*past);
-    QUARVEX_TRY(read_segment(in, path, expr_style));
+    if (Status segment = read_segment(in, path, expr_style); !segment) return segment;
   }
+}
+
+// A failure of a path's part as the path's: out of line, where the error's bytes are taken from
+// their registers into the path's result without room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Parsed<PathShape> path_failed(Status failed) {
+  return failed.error();
 }
 
 // `::`? Segment (`::` Segment)*
@@ -91,8 +106,8 @@ constexpr TokenCode kEquals = punct_code('=', false);
     path.leading_colon = true;
     in.advance(*past);
   }
-  QUARVEX_TRY(read_segment(in, path, expr_style));
-  QUARVEX_TRY(read_more_segments(in, path, expr_style));
+  if (Status first = read_segment(in, path, expr_style); !first) return path_failed(first);
+  if (Status rest = read_more_segments(in, path, expr_style); !rest) return path_failed(rest);
   return path;
 }
 
@@ -136,19 +151,44 @@ Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
 
 namespace {
 
-// The one-segment path, with its set of codes that read on chosen at compile time.
-[[gnu::always_inline]] inline bool try_one_segment(Input& in, bool expr_style) {
-  return expr_style ? try_one_segment_path(in, kPathGoesOnInExpr)
-                    : try_one_segment_path(in, kPathGoesOnInType);
+// The one- and two-segment paths, with the set of codes that read on chosen at compile time.
+[[gnu::always_inline]] inline int try_short(Input& in, bool expr_style) {
+  return expr_style ? try_short_path(in, kPathGoesOnInExpr) : try_short_path(in, kPathGoesOnInType);
 }
 
+// Names joined by `::`, as many as there are, read as `try_short_path` reads two: what the
+// path rule reads there. Gives the number of segments taken, or 0 (nothing taken).
+[[gnu::always_inline]] inline int try_plain_path(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t last = at.pos();  // the last name
+  if (!kFirstOfTwoNames.contains(buffer->code(last))) return 0;
+  int segments = 1;
+  while (buffer->code(last + 1) == kColonJoint) {
+    // Each token read so far is followed by another one, or by an end node: in bounds.
+    if (alone(buffer->code(last + 2)) != kColon || !kPathNames.contains(buffer->code(last + 3))) {
+      return 0;
+    }
+    last += 3;
+    ++segments;
+  }
+  if (segments == 1 || !ends_plainly(at, last + 1, more)) return 0;
+  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
+  return segments;
+}
+
+// A path longer than `try_short_path` takes, or one with arguments.
 [[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
+  if (const int segments = expr_style ? try_plain_path(in, kPathGoesOnInExpr)
+                                      : try_plain_path(in, kPathGoesOnInType)) {
+    return short_path(segments);
+  }
   return read_path(in, expr_style);
 }
 
-// QualifiedPathInType after the test for the one-segment path.
+// QualifiedPathInType from its `<`, which a peek has found: out of line, so that a plain path
+// is read without the frame of the type rule and the rest.
 [[gnu::noinline]] Parsed<PathShape> read_qualified_path(Input& in, bool expr_style) {
-  if (alone(in.cursor().code()) != kLess) return read_path(in, expr_style);
   take_punct(in, "<");
   QUARVEX_TRY(parse_type(in));
   if (peek(in, keyword("as"))) {
@@ -171,41 +211,75 @@ namespace {
 }  // namespace
 
 // PathInExpression / TypePath : `::`? Segment (`::` Segment)*
-// A lone name is decided here, where no frame is needed for it.
+// A path of one or two names is decided here, where no frame is needed for it.
 Parsed<PathShape> parse_path(Input& in, bool expr_style) {
-  if (try_one_segment(in, expr_style)) return one_segment_path();
+  if (const int segments = try_short(in, expr_style)) return short_path(segments);
   return read_path_in_full(in, expr_style);
 }
 
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
-  if (try_one_segment(in, expr_style)) return one_segment_path();
-  return read_qualified_path(in, expr_style);
+  if (const int segments = try_short(in, expr_style)) return short_path(segments);
+  if (alone(in.cursor().code()) == kLess) return read_qualified_path(in, expr_style);
+  return read_path_in_full(in, expr_style);
 }
+
+namespace {
+
+// The punctuation of an argument list where the token does not stand plainly at the position
+// (in an invisible group) or is missing: the punctuation rule reads it, out of line, so that
+// its text needs no room in the list's frame.
+[[gnu::cold, gnu::noinline]] Status list_punct(Input& in, char which) {
+  switch (which) {
+    case '<':
+      QUARVEX_TRY(parse_punct(in, "<"));
+      break;
+    case ',':
+      QUARVEX_TRY(parse_punct(in, ","));
+      break;
+    default:
+      QUARVEX_TRY(parse_punct(in, ">"));
+      break;
+  }
+  return ok();
+}
+
+// One punctuation character of the list, taken where it stands as the punctuation rule takes it.
+[[gnu::always_inline]] inline Status take_list_punct(Input& in, char which, TokenCode code) {
+  const Cursor at = in.cursor();
+  if (alone(at.raw_code()) != code) return list_punct(in, which);
+  in.advance(at.next());
+  return ok();
+}
+
+}  // namespace
 
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  QUARVEX_TRY(parse_punct(in, "<"));
+  if (Status less = take_list_punct(in, '<', kLess); !less) return less;
   for (;;) {
-    if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_generic_argument(in));
-    if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    if (alone(in.cursor().code()) == kGreater) break;
+    if (Status argument = parse_generic_argument(in); !argument) return argument;
+    if (alone(in.cursor().code()) == kGreater) break;
+    if (Status comma = take_list_punct(in, ',', kComma); !comma) return comma;
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
-  return ok();
+  return take_list_punct(in, '>', kGreater);
 }
 
-// GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
-Status parse_generic_argument(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
-  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
-  // tests below then find neither a binding nor bounds.
-  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
-    return ok();
-  }
+namespace {
+
+// Out of line, so that the error's bytes need no room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Status argument_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
+
+}  // namespace
+
+namespace {
+
+// GenericArg after the lone name.
+[[gnu::noinline]] Status parse_generic_argument_alternatives(Input& in) {
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
     QUARVEX_TRY(parse_lifetime(in));
     return ok();
@@ -233,6 +307,20 @@ Status parse_generic_argument(Input& in) {
     }
   }
   return ok();
+}
+
+}  // namespace
+
+// GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
+Status parse_generic_argument(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return argument_too_deep(in);
+  // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
+  // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
+  // alternatives then find neither a binding nor bounds. Decided without their frame.
+  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
+    return ok();
+  }
+  return parse_generic_argument_alternatives(in);
 }
 
 // GenericArgsConst : BlockExpression | LiteralExpression | `-` LiteralExpression

@@ -18,6 +18,59 @@ PatShape shape(PatShape::Kind kind) {
   return p;
 }
 
+// What makes more of a pattern than a lone binding: a path going on after the name (the
+// tokens `path_follows_ident` looks for) and `@`; and in a pattern with alternatives, `|`.
+constexpr TokenSet kBindingGoesOn =
+    punct_set("!@") |
+    TokenSet{punct_code(':', true), punct_code('.', true), code::kBrace, code::kParen};
+constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
+constexpr TokenSet kNothing = {};
+constexpr TokenSet kBar = punct_set("|");
+constexpr TokenCode kBarAlone = punct_code('|', false);
+constexpr TokenCode kAmpersand = punct_code('&', false);
+constexpr TokenCode kBarJoint = punct_code('|', true);
+constexpr TokenCode kDotJoint = punct_code('.', true);
+constexpr TokenCode kDot = punct_code('.', false);
+constexpr TokenCode kColonJoint = punct_code(':', true);
+constexpr TokenCode kColon = punct_code(':', false);
+constexpr TokenCode kEquals = punct_code('=', false);
+constexpr TokenCode kRef = word_code("ref");
+constexpr TokenCode kMut = word_code("mut");
+
+// The commonest patterns, decided by their codes before the rule's alternatives: a lone binding
+// (`x`, `mut x`, `ref x`, `ref mut x`) that no code of `more` follows, which the identifier
+// pattern reads as it stands. Plain tokens only, as for a path's lone name.
+[[gnu::always_inline]] inline bool try_lone_binding(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t name = at.pos();
+  if (buffer->code(name) == kRef) ++name;
+  if (buffer->code(name) == kMut) ++name;
+  if (!codes::kIdent.contains(buffer->code(name))) return false;
+  if (!ends_plainly(at, name + 1, more)) return false;
+  in.advance(Cursor::at_token(buffer, name + 1, at.scope()));
+  return true;
+}
+
+// A literal (`0`, `b'x'`) that `..` does not follow, or a closed range of two literals
+// (`b'0'..=b'9'`), that no code of `more` follows: what the literal and range rules read there.
+[[gnu::always_inline]] inline bool try_plain_literal(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t last = at.pos();
+  if (!codes::kLiteral.contains(buffer->code(last))) return false;
+  if (buffer->code(last + 1) == kDotJoint) {
+    if (buffer->code(last + 2) != kDotJoint || alone(buffer->code(last + 3)) != kEquals ||
+        !codes::kLiteral.contains(buffer->code(last + 4))) {
+      return false;
+    }
+    last += 4;
+  }
+  if (!ends_plainly(at, last + 1, more)) return false;
+  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
+  return true;
+}
+
 // The alternatives of RangePatternBound; `look` peeks for the ones that the failure names.
 enum class BoundStart : std::uint8_t { Literal, Path, Const, None };
 template <class Look>
@@ -147,12 +200,9 @@ Status parse_struct_fields(Input& in) {
   return ok();
 }
 
-// PathPattern, StructPattern, TupleStructPattern, MacroInvocation, or a range from a path.
-Parsed<PatShape> parse_path_pattern(Input& in) {
-  auto path = parse_qualified_path(in, true);
-  if (!path) return std::move(path).error();
-  if (!path->qself && peek_punct(in.cursor(), "!") && !peek_punct(in.cursor(), "!=") &&
-      path->mod_style) {
+// What follows the path of a path pattern: a macro's `!`, fields, or a range's `..`.
+Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
+  if (!path.qself && at_macro_bang(in.cursor()) && path.mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
@@ -167,6 +217,13 @@ Parsed<PatShape> parse_path_pattern(Input& in) {
     return parse_range_rest(in, true);
   }
   return shape(PatShape::Kind::Other);
+}
+
+// PathPattern, StructPattern, TupleStructPattern, MacroInvocation, or a range from a path.
+Parsed<PatShape> parse_path_pattern(Input& in) {
+  auto path = parse_qualified_path(in, true);
+  if (!path) return std::move(path).error();
+  return parse_path_pattern_rest(in, *path);
 }
 
 // IdentifierPattern : `ref`? `mut`? IDENTIFIER (`@` PatternNoTopAlt)?
@@ -231,7 +288,13 @@ bool path_follows_ident(const Input& in) {
   // A second token inside an invisible group counts too; peek2 looks there. Otherwise the
   // identifier stands at the position itself, and the second token is the next one.
   if (in.cursor().raw_code() != code::kNoneGroup) {
-    if (!kAfterPath.contains(in.cursor().next().code())) return false;
+    const Cursor second = in.cursor().next();
+    const TokenCode c = second.code();
+    if (!kAfterPath.contains(c)) return false;
+    // `::` and `..` take a second character; `!`, `{` and `(` are the whole token.
+    if (c == kColonJoint) return alone(second.next().code()) == kColon;
+    if (c == kDotJoint) return alone(second.next().code()) == kDot;
+    return true;
   }
   return peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
          peek2(in, kParen) || peek2(in, punct(".."));
@@ -277,11 +340,37 @@ PatternStart pattern_start(const Input& in, Look& look) {
   return PatternStart::None;
 }
 
-}  // namespace
+// ReferencePattern : (`&` | `&&`) `mut`? PatternWithoutRange
+Parsed<PatShape> parse_reference_pattern(Input& in) {
+  QUARVEX_TRY(parse_punct(in, "&"));
+  (void)try_keyword(in, "mut");
+  QUARVEX_TRY(parse_pattern_single(in));
+  return shape(PatShape::Kind::Other);
+}
 
-// PatternNoTopAlt
-Parsed<PatShape> parse_pattern_single(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
+// Out of line, so that the error's bytes need no room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Parsed<PatShape> pattern_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
+
+// The alternatives of the tokens no code has decided, listed when none fits.
+[[gnu::cold, gnu::noinline]] ParseError pattern_start_error(const Input& in) {
+  Lookahead look(in);
+  (void)pattern_start(in, look);
+  return look.error();
+}
+
+// PatternNoTopAlt after the stack check and the patterns that their codes decide.
+[[gnu::noinline]] Parsed<PatShape> parse_pattern_by_start(Input& in) {
+  const Cursor at = in.cursor();
+  // A name before fields, as `Some(x)`: the path rule would read just the name.
+  if (codes::kIdent.contains(at.raw_code())) {
+    const TokenCode next = at.buffer()->code(at.pos() + 1);
+    if (next == code::kParen || next == code::kBrace) {
+      in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+      return parse_path_pattern_rest(in, one_segment_path());
+    }
+  }
   // An identifier is a binding unless a path goes on after it: no other alternative before
   // the binding's begins with an identifier that the identifier rule takes.
   if (peek(in, kIdent)) {
@@ -295,6 +384,8 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     QUARVEX_TRY(parse_keyword(in, "_"));
     return shape(PatShape::Kind::Other);
   }
+  // `&` begins a reference pattern and no alternative before it.
+  if (alone(in.cursor().code()) == kAmpersand) return parse_reference_pattern(in);
   PlainPeek plain{in};
   switch (pattern_start(in, plain)) {
     case PatternStart::Path:
@@ -311,10 +402,7 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     case PatternStart::Ident:
       return parse_ident_pattern(in);
     case PatternStart::Reference:
-      QUARVEX_TRY(parse_punct(in, "&"));
-      (void)try_keyword(in, "mut");
-      QUARVEX_TRY(parse_pattern_single(in));
-      return shape(PatShape::Kind::Other);
+      return parse_reference_pattern(in);
     case PatternStart::Paren:
       QUARVEX_TRY(parse_paren_or_tuple_pattern(in));
       return shape(PatShape::Kind::Other);
@@ -326,24 +414,38 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
     case PatternStart::None:
       break;
   }
-  Lookahead look(in);
-  (void)pattern_start(in, look);
-  return look.error();
+  return pattern_start_error(in);
+}
+
+}  // namespace
+
+// PatternNoTopAlt
+Parsed<PatShape> parse_pattern_single(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return pattern_too_deep(in);
+  if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
+  return parse_pattern_by_start(in);
 }
 
 namespace {
 
-Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
+// Whether a `|` between alternatives stands at `at`: not the first of `||` or `|=`.
+[[gnu::always_inline]] inline bool at_alternative_bar(Cursor at) {
+  const TokenCode c = at.code();
+  if (alone(c) != kBarAlone) return false;
+  if (c != kBarJoint) return true;
+  const TokenCode second = alone(at.next().code());
+  return second != kBarAlone && second != kEquals;
+}
+
+[[gnu::noinline]] Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
   auto first = parse_pattern_single(in);
   if (!first) return first;
-  auto bar = [&] {
-    return peek_punct(in.cursor(), "|") && !peek_punct(in.cursor(), "||") &&
-           !peek_punct(in.cursor(), "|=");
-  };
-  if (!leading_vert && !bar()) return first;
-  while (bar()) {
-    QUARVEX_TRY(parse_punct(in, "|"));
-    QUARVEX_TRY(parse_pattern_single(in));
+  if (!leading_vert && !at_alternative_bar(in.cursor())) return first;
+  while (at_alternative_bar(in.cursor())) {
+    take_token(in);
+    // A failure is handed back as it came, without taking it apart.
+    if (auto next = parse_pattern_single(in); !next) return next;
   }
   return shape(PatShape::Kind::Other);
 }
@@ -351,12 +453,18 @@ Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
 }  // namespace
 
 // Pattern : `|`? PatternNoTopAlt ( `|` PatternNoTopAlt )*
+// A lone binding or literal, which no `|` follows, is the whole pattern.
 Parsed<PatShape> parse_pattern_multi(Input& in) {
+  if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
   return parse_alternatives(in, false);
 }
 
 Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
-  bool leading = try_punct_char(in, "|");
+  if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
+  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
+  const bool leading = alone(in.cursor().code()) == kBarAlone;
+  if (leading) take_token(in);
   return parse_alternatives(in, leading);
 }
 

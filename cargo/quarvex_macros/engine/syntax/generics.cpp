@@ -7,6 +7,9 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kColon = punct_code(':', false);
+constexpr TokenCode kColonJoint = punct_code(':', true);
+
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -53,8 +56,24 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
   static constexpr TokenSet kEnds = TokenSet{code::kBrace} | punct_set(",;=");
   const TokenCode c = in.cursor().code();
   if (in.is_empty() || kEnds.contains(c)) return true;
-  if (alone(c) != punct_code(':', false)) return false;
-  return colon_ends || !peek(in, punct("::"));
+  if (alone(c) != kColon) return false;
+  if (colon_ends || c != kColonJoint) return true;
+  // The first `:` of `::` goes on with a path.
+  return alone(in.cursor().next().code()) != kColon;
+}
+
+// A generic parameter that is neither a type's nor a lifetime's, with the list of
+// alternatives: out of line, so that the list needs no room in the frame of the parameters.
+[[gnu::noinline]] Status parse_other_generic_param(Input& in) {
+  Lookahead look(in);
+  if (look.peek(kLifetime)) return parse_lifetime_param(in);
+  if (look.peek(kIdent)) return parse_type_param(in);
+  if (look.peek(keyword("const"))) return parse_const_param(in);
+  if (peek(in, keyword("_"))) {
+    QUARVEX_TRY(parse_any_ident(in));
+    return ok();
+  }
+  return look.error();
 }
 
 }  // namespace
@@ -81,19 +100,10 @@ Status try_generic_params(Input& in) {
     // identifier: the list, which names the alternatives it passes, is for the others.
     if (codes::kIdent.contains(in.cursor().code())) {
       QUARVEX_TRY(parse_type_param(in));
+    } else if (peek(in, kLifetime)) {
+      QUARVEX_TRY(parse_lifetime_param(in));
     } else {
-      Lookahead look(in);
-      if (look.peek(kLifetime)) {
-        QUARVEX_TRY(parse_lifetime_param(in));
-      } else if (look.peek(kIdent)) {
-        QUARVEX_TRY(parse_type_param(in));
-      } else if (look.peek(keyword("const"))) {
-        QUARVEX_TRY(parse_const_param(in));
-      } else if (peek(in, keyword("_"))) {
-        QUARVEX_TRY(parse_any_ident(in));
-      } else {
-        return look.error();
-      }
+      QUARVEX_TRY(parse_other_generic_param(in));
     }
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_punct(in, ","));
@@ -130,9 +140,9 @@ Status parse_lifetime_param(Input& in) {
 // TypeParam : IDENTIFIER ( `:` TypeParamBounds? )? ( `=` Type )?
 Status parse_type_param(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
-  QUARVEX_TRY(parse_ident(in));
-  if (try_punct(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
-  if (try_punct(in, "=")) QUARVEX_TRY(parse_type(in));
+  QUARVEX_TRY(take_ident(in));
+  if (try_punct_char(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
+  if (try_punct_char(in, "=")) QUARVEX_TRY(parse_type(in));
   return ok();
 }
 
@@ -207,8 +217,31 @@ Status try_bound_lifetimes(Input& in, bool* present) {
   return ok();
 }
 
+namespace {
+
+// What makes more of a trait bound than its path of names: what the path rule reads on with,
+// and the parenthesised arguments of `Fn(A) -> B`.
+constexpr TokenSet kBoundGoesOn = kPathGoesOnInType | TokenSet{code::kParen};
+constexpr TokenCode kQuestion = punct_code('?', false);
+
+// The commonest bounds, a trait named by a path of names (`Clone`, `std::hash::Hash`) and the
+// same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
+[[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() == kQuestion || at.raw_code() == punct_code('?', true)) {
+    in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+    if (try_short_path(in, kBoundGoesOn)) return true;
+    in.advance(at);
+    return false;
+  }
+  return try_short_path(in, kBoundGoesOn) != 0;
+}
+
+}  // namespace
+
 // TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
 Parsed<BoundShape> parse_type_param_bound(Input& in, bool allow_precise_capture, bool allow_const) {
+  if (try_plain_trait_bound(in)) return BoundShape{Bound::Trait, {}};
   if (peek(in, kLifetime)) {
     auto lifetime = parse_lifetime(in);
     if (!lifetime) return std::move(lifetime).error();

@@ -13,6 +13,11 @@ namespace {
 // What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
 constexpr TokenCode kBuiltin = word_code("builtin");
+constexpr TokenCode kConst = word_code("const");
+constexpr TokenCode kMut = word_code("mut");
+constexpr TokenCode kAmpersand = punct_code('&', false);
+constexpr TokenCode kMinusJoint = punct_code('-', true);
+constexpr TokenCode kGreater = punct_code('>', false);
 
 TypeShape other() {
   return TypeShape{};
@@ -172,19 +177,29 @@ Status parse_array_or_slice(Input& in) {
   return ok();
 }
 
-// RawPointerType : `*` (`mut` | `const`) TypeNoBounds
-Status parse_pointer(Input& in) {
-  QUARVEX_TRY(parse_punct(in, "*"));
-  Lookahead look(in);
-  if (look.peek(keyword("const"))) {
-    QUARVEX_TRY(parse_keyword(in, "const"));
-  } else if (look.peek(keyword("mut"))) {
-    QUARVEX_TRY(parse_keyword(in, "mut"));
-  } else {
-    return look.error();
-  }
+// The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
+// which the type rule would read alone, and which are read here without its call.
+Status parse_pointee(Input& in) {
+  if (in.cursor().raw_code() != kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
+}
+
+// The pointer's alternatives, listed when neither is there.
+[[gnu::cold, gnu::noinline]] ParseError pointer_qualifier_error(const Input& in) {
+  Lookahead look(in);
+  (void)look.peek(keyword("const"));
+  (void)look.peek(keyword("mut"));
+  return look.error();
+}
+
+// RawPointerType : `*` (`mut` | `const`) TypeNoBounds; reached where a peek found the `*`.
+Status parse_pointer(Input& in) {
+  take_punct(in, "*");
+  const TokenCode qualifier = in.cursor().code();
+  if (qualifier != kConst && qualifier != kMut) return pointer_qualifier_error(in);
+  take_token(in);
+  return parse_pointee(in);
 }
 
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
@@ -192,8 +207,12 @@ Status parse_reference(Input& in) {
   take_punct(in, "&");
   if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
-  QUARVEX_TRY(parse_type_without_plus(in));
-  return ok();
+  return parse_pointee(in);
+}
+
+[[gnu::noinline]] Parsed<TypeShape> parse_reference_type(Input& in) {
+  QUARVEX_TRY(parse_reference(in));
+  return other();
 }
 
 // ImplTraitType : `impl` TypeParamBounds
@@ -210,12 +229,13 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 
 // A type that starts with a path: a path type, a macro invocation, or the first bound of a
 // trait object.
-Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes, bool allow_plus) {
+[[gnu::noinline]] Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes,
+                                                         bool allow_plus) {
   // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
   auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
   if (path->qself) return path_type(*path);
-  if (peek(in, punct("!")) && !peek(in, punct("!=")) && path->mod_style) {
+  if (at_macro_bang(in.cursor()) && path->mod_style) {
     QUARVEX_TRY(parse_punct(in, "!"));
     QUARVEX_TRY(parse_any_delimiter(in));
     return other();
@@ -365,21 +385,45 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Out of line, so that the error's bytes need no room in the caller's frame.
+[[gnu::cold, gnu::noinline]] Parsed<TypeShape> type_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
+
+}  // namespace
+
 // Type : TypeNoBounds | ImplTraitType | TraitObjectType
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // A lone name is a path type unless `!` (a macro) or `+` (more bounds) follows; `builtin`
-  // may start builtin syntax instead. Decided here without a frame of its own.
-  if (in.cursor().raw_code() != kBuiltin && try_one_segment_path(in, kTypeGoesOn)) {
-    return path_type(one_segment_path());
+  if (stack_exhausted(kParseStackReserve)) return type_too_deep(in);
+  // A path of one or two names is a path type unless `!` (a macro) or `+` (more bounds)
+  // follows; `builtin` may start builtin syntax instead. Decided here without a frame of its
+  // own.
+  if (in.cursor().raw_code() != kBuiltin) {
+    if (const int segments = try_short_path(in, kTypeGoesOn))
+      return path_type(short_path(segments));
+  }
+  // The commonest starts after that, a path's name and a reference, go straight to their
+  // rule, as the alternatives would send them.
+  const TokenCode first = in.cursor().raw_code();
+  if (alone(first) == kAmpersand) return parse_reference_type(in);
+  if (first != kBuiltin && kPathNames.contains(first)) {
+    return parse_path_like_type(in, false, allow_plus);
   }
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
 // FunctionReturnType : `->` Type
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
-  if (!peek(in, punct("->"))) return std::optional<TypeShape>();
-  QUARVEX_TRY(parse_punct(in, "->"));
+  const Cursor at = in.cursor();
+  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == kGreater) {
+    // `->` where it stands, as the punctuation rule takes it, without its call.
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+  } else {
+    if (!peek(in, punct("->"))) return std::optional<TypeShape>();
+    QUARVEX_TRY(parse_punct(in, "->"));
+  }
   auto ty = parse_ambiguous_type(in, allow_plus, true);
   if (!ty) return std::move(ty).error();
   return std::optional<TypeShape>(*ty);
