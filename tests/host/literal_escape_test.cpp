@@ -77,8 +77,8 @@ TEST(AppendEscapedString, EveryByteEscapesAloneAtEveryPlaceOfAWord) {
     for (std::size_t length : {9, 17, 25, 33}) {
       for (std::size_t k = 0; k < length; ++k) {
         const std::string after(length - 1 - k, 'z');
-        const std::string input = std::string(k, 'a') + alone + after;
-        const std::string expected = std::string(k, 'a') + escaped(alone) + after;
+        const std::string input = std::string(k, 'a').append(alone).append(after);
+        const std::string expected = std::string(k, 'a').append(escaped(alone)).append(after);
         ASSERT_EQ(escaped(input), expected) << "byte " << b << " at " << k << " of " << length;
         ASSERT_EQ(escapes_nothing(input), expected == input) << "byte " << b << " at " << k;
       }
