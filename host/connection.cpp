@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
 
 #include "host/literal_escape.h"
@@ -145,24 +144,6 @@ std::optional<TreeBytes> canonical_trees(std::string_view reply, std::size_t at)
   return trees;
 }
 
-// Hands the decoded trees on to a sink of the token model.
-class ToSink {
- public:
-  explicit ToSink(TreeSink& sink) : sink_(sink) {}
-  void expect(std::size_t count) { sink_.expect(count); }
-  void group(Delimiter delimiter, std::uint32_t stream, const DelimSpan& spans) {
-    sink_.group(delimiter, TokenStream(stream), spans);
-  }
-  void punct(char ch, Spacing spacing, Span span) { sink_.punct(ch, spacing, span); }
-  void ident(std::string_view name, bool is_raw, Span span) {
-    sink_.ident(Ident::from_host(name, is_raw, span));
-  }
-  void literal(const Literal& literal) { sink_.literal(literal); }
-
- private:
-  TreeSink& sink_;
-};
-
 }  // namespace
 
 Connection::Connection(const Protocol& protocol, abi::Buffer buffer, abi::Closure dispatch,
@@ -301,16 +282,46 @@ void Connection::encode(wire::Writer& w, TokenTree& tree) {
   w.commit(f.at);
 }
 
-Literal Connection::read_literal(wire::Reader& r) {
-  std::uint8_t kind = r.u8();
+namespace {
+
+// Steps over `k` bytes of a reply read through local pointers (`p` moves on); fixed-size fields
+// are taken together: one bounds check for each run of them.
+[[gnu::always_inline]] inline const std::uint8_t* take(const std::uint8_t*& p,
+                                                       const std::uint8_t* end, std::size_t k) {
+  if (static_cast<std::size_t>(end - p) < k) wire::Reader::truncated();
+  const std::uint8_t* at = p;
+  p += k;
+  return at;
+}
+
+[[gnu::always_inline]] inline std::string_view take_str(const std::uint8_t*& p,
+                                                        const std::uint8_t* end) {
+  const std::uint64_t size = wire::Reader::load_u64(take(p, end, 8));
+  if (size > static_cast<std::uint64_t>(end - p)) wire::Reader::truncated();
+  return std::string_view(reinterpret_cast<const char*>(take(p, end, size)), size);
+}
+
+// A literal's fields after its tag.
+[[gnu::always_inline]] inline Literal take_literal(const std::uint8_t*& p,
+                                                   const std::uint8_t* end) {
+  const std::uint8_t kind = *take(p, end, 1);
   if (kind > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) panic("unknown literal kind");
-  auto lit_kind = static_cast<LitKind>(kind);
-  std::uint8_t hashes = has_hash_count(lit_kind) ? r.u8() : 0;
-  std::string_view symbol = r.str();
-  bool has_suffix = r.u8() == kSome;
-  std::string_view suffix = has_suffix ? r.str() : std::string_view{};
-  Span span{r.u32()};
+  const auto lit_kind = static_cast<LitKind>(kind);
+  const std::uint8_t hashes = has_hash_count(lit_kind) ? *take(p, end, 1) : 0;
+  const std::string_view symbol = take_str(p, end);
+  const bool has_suffix = *take(p, end, 1) == kSome;
+  const std::string_view suffix = has_suffix ? take_str(p, end) : std::string_view{};
+  const Span span{wire::Reader::load_u32(take(p, end, 4))};
   return Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span);
+}
+
+}  // namespace
+
+Literal Connection::read_literal(wire::Reader& r) {
+  const std::uint8_t* p = r.position();
+  const Literal literal = take_literal(p, r.end());
+  r.move_to(p);
+  return literal;
 }
 
 // The trees of a reply in one pass, each handed to `out` as it is read: a type the decoder
@@ -321,37 +332,25 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
   const std::uint64_t n = r.usize();
   // A hint only: never more trees than the reply has room for (the shortest takes 7 bytes).
   out.expect(static_cast<std::size_t>(std::min<std::uint64_t>(n, r.rest().size() / 7)));
-  // Read through local pointers, kept in registers while the trees are stored; fixed-size
-  // fields are taken together: one bounds check for each run of them.
+  // Read through local pointers, kept in registers while the trees are stored.
   const std::uint8_t* p = r.position();
   const std::uint8_t* const end = r.end();
-  const auto take = [&p, end](std::size_t k) {
-    if (static_cast<std::size_t>(end - p) < k) Reader::truncated();
-    const std::uint8_t* at = p;
-    p += k;
-    return at;
-  };
-  const auto take_str = [&p, end, &take]() {
-    const std::uint64_t size = Reader::load_u64(take(8));
-    if (size > static_cast<std::uint64_t>(end - p)) Reader::truncated();
-    return std::string_view(reinterpret_cast<const char*>(take(size)), size);
-  };
   for (std::uint64_t i = 0; i < n; ++i) {
-    switch (*take(1)) {
+    switch (*take(p, end, 1)) {
       case kTreeGroup: {
-        const std::uint8_t* head = take(2);  // delimiter, Option tag of the stream
+        const std::uint8_t* head = take(p, end, 2);  // delimiter, Option tag of the stream
         const std::uint8_t delimiter = head[0];
         if (delimiter > static_cast<std::uint8_t>(Delimiter::None)) panic("unknown delimiter");
         // The handle as it is (0 for none): each reader makes its stream of it.
-        const std::uint32_t stream = head[1] == kSome ? Reader::load_u32(take(4)) : 0;
-        const std::uint8_t* at = take(12);
+        const std::uint32_t stream = head[1] == kSome ? Reader::load_u32(take(p, end, 4)) : 0;
+        const std::uint8_t* at = take(p, end, 12);
         const DelimSpan spans{Span{Reader::load_u32(at)}, Span{Reader::load_u32(at + 4)},
                               Span{Reader::load_u32(at + 8)}};
         out.group(static_cast<Delimiter>(delimiter), stream, spans);
         break;
       }
       case kTreePunct: {
-        const std::uint8_t* at = take(6);  // character, joint, span
+        const std::uint8_t* at = take(p, end, 6);  // character, joint, span
         const auto ch = static_cast<char>(at[0]);
         if (!is_punct_char(ch)) panic("unknown punctuation character in a reply");
         const Spacing spacing = Reader::as_bool(at[1]) ? Spacing::Joint : Spacing::Alone;
@@ -359,7 +358,7 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
         break;
       }
       case kTreeIdent: {
-        const std::uint64_t size = Reader::load_u64(take(8));
+        const std::uint64_t size = Reader::load_u64(take(p, end, 8));
         // The name and the fixed fields after it (raw, span), with one check.
         const auto left = static_cast<std::uint64_t>(end - p);
         if (size > left || left - size < 5) Reader::truncated();
@@ -369,29 +368,14 @@ void Connection::decode_trees(wire::Reader& r, Out& out) {
         out.ident(name, Reader::as_bool(at[0]), Span{Reader::load_u32(at + 1)});
         break;
       }
-      case kTreeLiteral: {
-        // As read_literal reads one, with the local pointers.
-        const std::uint8_t kind = *take(1);
-        if (kind > static_cast<std::uint8_t>(LitKind::ErrWithGuar)) panic("unknown literal kind");
-        const auto lit_kind = static_cast<LitKind>(kind);
-        const std::uint8_t hashes = has_hash_count(lit_kind) ? *take(1) : 0;
-        const std::string_view symbol = take_str();
-        const bool has_suffix = *take(1) == kSome;
-        const std::string_view suffix = has_suffix ? take_str() : std::string_view{};
-        const Span span{Reader::load_u32(take(4))};
-        out.literal(Literal::from_host(lit_kind, hashes, symbol, has_suffix, suffix, span));
+      case kTreeLiteral:
+        out.literal(take_literal(p, end));
         break;
-      }
       default:
         panic("unknown token tree tag in a reply");
     }
   }
   r.move_to(p);
-}
-
-void Connection::read_trees(wire::Reader& r, TreeSink& sink) {
-  ToSink out(sink);
-  decode_trees(r, out);
 }
 
 // ---- Operations -------------------------------------------------------------------------
@@ -428,11 +412,6 @@ wire::Reader Connection::trees_of(std::uint32_t stream) {
   return wire::Reader(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
 }
 
-void Connection::into_sink(std::uint32_t stream, TreeSink& sink) {
-  wire::Reader r = trees_of(stream);
-  read_trees(r, sink);
-}
-
 void Connection::into_records(std::uint32_t stream, TreeRecords& records) {
   wire::Reader r = trees_of(stream);
   decode_trees(r, records);
@@ -447,19 +426,14 @@ std::vector<TokenTree> Connection::into_trees(std::uint32_t stream) {
 
 std::uint32_t Connection::splice_trees(std::uint32_t stream, std::size_t at,
                                        std::span<TokenTree> trees) {
-  wire::Reader reply = call(Method::TokenStreamIntoTrees, StreamOwned{stream});
-  // The request reuses the buffer: the reply's trees move to the arena first.
-  const std::string_view kept = arena().copy(reply.rest());
+  // The request reuses the buffer: trees_of has moved the reply's trees to the arena.
+  wire::Reader r = trees_of(stream);
+  const std::string_view kept = r.rest();
   const std::optional<TreeBytes> found = canonical_trees(kept, at);
   if (!found) {
     TreeCollector collector;
-    wire::Reader r(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
     decode_trees(r, collector);
-    std::vector<TokenTree> all = std::move(collector).take();
-    if (at > all.size()) panic("trees inserted past the end of a stream");
-    all.insert(all.begin() + static_cast<std::ptrdiff_t>(at),
-               std::make_move_iterator(trees.begin()), std::make_move_iterator(trees.end()));
-    return concat_trees(0, all);
+    return concat_with_trees_at(std::move(collector).take(), at, trees);
   }
   // The reply's trees go back byte for byte as this client would encode them, the new trees
   // between: the same request as decoding them and sending them all, without the trees.

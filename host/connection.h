@@ -51,7 +51,6 @@ class Connection final : public Backend {
   std::uint32_t concat_trees(std::uint32_t base, std::span<TokenTree> trees) override;
   std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) override;
   std::vector<TokenTree> into_trees(std::uint32_t stream) override;
-  void into_sink(std::uint32_t stream, TreeSink& sink) override;
   std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
                              std::span<TokenTree> trees) override;
   void into_records(std::uint32_t stream, TreeRecords& records) override;
@@ -80,7 +79,6 @@ class Connection final : public Backend {
 
   // Decoding of values that replies carry. Texts are views into what `r` reads: the caller
   // keeps them (the buffer is reused by the next request).
-  void read_trees(wire::Reader& r, TreeSink& sink);
   Literal read_literal(wire::Reader& r);
 
   // Hands the buffer back (for the final reply); the connection is unusable afterwards.

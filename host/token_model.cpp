@@ -114,11 +114,6 @@ std::vector<TokenTree> TokenStream::into_trees() && {
   return backend().into_trees(release());
 }
 
-void TokenStream::into_sink(TreeSink& sink) && {
-  if (handle_ == 0) return;
-  backend().into_sink(release(), sink);
-}
-
 void TokenStream::into_records(TreeRecords& records) && {
   if (handle_ == 0) return;
   backend().into_records(release(), records);

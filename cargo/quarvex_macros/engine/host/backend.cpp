@@ -16,27 +16,13 @@ void no_current_backend() {
 
 }  // namespace detail
 
-void Backend::into_sink(std::uint32_t stream, TreeSink& sink) {
-  std::vector<TokenTree> trees = into_trees(stream);
-  sink.expect(trees.size());
-  for (TokenTree& tree : trees) {
-    if (tree.is_group()) {
-      Group& g = tree.group();
-      sink.group(g.delimiter(), g.take_stream(), g.delim_span());
-    } else if (tree.is_punct()) {
-      const Punct& p = tree.punct();
-      sink.punct(p.as_char(), p.spacing(), p.span());
-    } else if (tree.is_ident()) {
-      sink.ident(tree.ident());
-    } else {
-      sink.literal(tree.literal());
-    }
-  }
-}
-
 std::uint32_t Backend::splice_trees(std::uint32_t stream, std::size_t at,
                                     std::span<TokenTree> trees) {
-  std::vector<TokenTree> all = into_trees(stream);
+  return concat_with_trees_at(into_trees(stream), at, trees);
+}
+
+std::uint32_t Backend::concat_with_trees_at(std::vector<TokenTree> all, std::size_t at,
+                                            std::span<TokenTree> trees) {
   if (at > all.size()) panic("trees inserted past the end of a stream");
   all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(trees.begin()),
              std::make_move_iterator(trees.end()));

@@ -38,9 +38,6 @@ class Backend {
   virtual std::uint32_t concat_trees(std::uint32_t base, std::span<TokenTree> trees) = 0;
   virtual std::uint32_t concat_streams(std::uint32_t base, std::span<TokenStream> streams) = 0;
   virtual std::vector<TokenTree> into_trees(std::uint32_t stream) = 0;
-  // The trees of `stream` handed to `sink` in order. By default over into_trees; a backend
-  // that can read its trees one by one hands them on directly.
-  virtual void into_sink(std::uint32_t stream, TreeSink& sink);
   // The trees of `stream` with `trees` placed before its tree number `at`. By default over
   // into_trees and concat_trees.
   virtual std::uint32_t splice_trees(std::uint32_t stream, std::size_t at,
@@ -65,6 +62,10 @@ class Backend {
 
  protected:
   ~Backend() = default;
+  // `all` with `trees` placed before its tree number `at`, as a new stream: what splice_trees
+  // does once the stream's trees are decoded.
+  std::uint32_t concat_with_trees_at(std::vector<TokenTree> all, std::size_t at,
+                                     std::span<TokenTree> trees);
 
  private:
   Span call_site_;

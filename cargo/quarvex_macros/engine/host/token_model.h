@@ -19,7 +19,6 @@
 namespace quarvex::host {
 
 class TokenTree;
-class TreeSink;
 class TreeRecords;
 
 struct Span {
@@ -81,8 +80,6 @@ class TokenStream {
 
   // The trees of the stream in order; consumes it. One round trip (none for no handle).
   std::vector<TokenTree> into_trees() &&;
-  // The same trees handed to `sink` one by one as they are read, with no vector between.
-  void into_sink(TreeSink& sink) &&;
   // The same trees appended to `records` in one call of the backend.
   void into_records(TreeRecords& records) &&;
   TokenStream clone() const;
@@ -289,21 +286,6 @@ class TokenTree {
 
  private:
   std::variant<Group, Punct, Ident, Literal> v_;
-};
-
-// Receives the trees of a stream in order, as the backend reads them (`TokenStream::into_sink`).
-// Texts are views into the call's text arena; a group's stream is the sink's from then on.
-class TreeSink {
- public:
-  // How many trees are about to come (a hint, before the first).
-  virtual void expect(std::size_t count) = 0;
-  virtual void group(Delimiter delimiter, TokenStream stream, const DelimSpan& spans) = 0;
-  virtual void punct(char ch, Spacing spacing, Span span) = 0;
-  virtual void ident(const Ident& ident) = 0;
-  virtual void literal(const Literal& literal) = 0;
-
- protected:
-  ~TreeSink() = default;
 };
 
 // True while a call of the run function is in progress on this thread.
