@@ -6,8 +6,6 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr TokenCode kEquals = punct_code('=', false);
-
 // The commonest attributes, decided by codes before the rule's frame: an identifier alone
 // (`inline`), an identifier and a delimited group (`derive(..)`), and an identifier, `=` and a
 // literal that ends the attribute (a doc comment's `doc = ".."`). The rule reads just these
@@ -25,7 +23,7 @@ bool try_common_meta(Input& in) {
     end = pos + 1;
   } else if (next >= code::kParen && next <= code::kBracket) {
     end = pos + 2;  // a group is one sibling
-  } else if (alone(next) == kEquals && codes::kLiteral.contains(buffer.code(pos + 2)) &&
+  } else if (alone(next) == code::kEquals && codes::kLiteral.contains(buffer.code(pos + 2)) &&
              pos + 3 == scope) {
     end = pos + 3;
   } else {

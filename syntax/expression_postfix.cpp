@@ -116,8 +116,6 @@ Parsed<bool> parse_float_index(Input& in) {
 Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
   // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
   // comes back unchanged when no operator follows.
-  static constexpr TokenCode kDot = punct_code('.', false);
-  static constexpr TokenCode kDotJoint = punct_code('.', true);
   Kind kind = operand.kind;
   bool read = false;
   for (;;) {
@@ -127,7 +125,7 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
     if (c == code::kParen) {
       QUARVEX_TRY(parse_call_arguments(in));
       kind = Kind::Other;
-    } else if ((c == kDot || (c == kDotJoint && !peek_joined(in.cursor(), ".."))) &&
+    } else if ((c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), ".."))) &&
                kind != Kind::Range) {
       take_punct(in, ".");
       auto whole = parse_multi_index(in);

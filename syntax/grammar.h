@@ -74,32 +74,34 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
 }
 // The first of two segments may also be one of the words that take no arguments.
 inline constexpr TokenSet kFirstOfTwoNames = kPathNames | words_set({"self", "super", "crate"});
-inline constexpr TokenCode kPathColonJoint = punct_code(':', true);
-inline constexpr TokenCode kPathColon = punct_code(':', false);
-// The next commonest, two names joined by `::` (`io::Error`, `Self::new`, `crate::x`), read the
-// same way: plain tokens, and no code of `more` after the second name. Gives the number of
-// segments taken, or 0 when neither shape is there (nothing is taken then).
-[[gnu::always_inline]] inline int try_short_path(Input& in, const TokenSet& more) {
+// Up to `kMost` names joined by `::` (`io::Error`, `Self::new`, `crate::x`), read the same way:
+// plain tokens, and no code of `more` after the last name. Gives the number of segments taken,
+// or 0 when the path is not of that shape (nothing is taken then).
+template <int kMost>
+[[gnu::always_inline]] inline int try_names_path(Input& in, const TokenSet& more) {
   const Cursor at = in.cursor();
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t last = at.pos();  // the last name
   const TokenCode first = buffer->code(last);
   if (!kFirstOfTwoNames.contains(first)) return 0;
   int segments = 1;
-  if (buffer->code(last + 1) == kPathColonJoint) {
+  while (segments < kMost && buffer->code(last + 1) == code::kColonJoint) {
     // Each token read so far is followed by another one, or by an end node: in bounds.
-    if (alone(buffer->code(last + 2)) != kPathColon ||
+    if (alone(buffer->code(last + 2)) != code::kColon ||
         !kPathNames.contains(buffer->code(last + 3))) {
       return 0;
     }
     last += 3;
-    segments = 2;
-  } else if (!kPathNames.contains(first)) {
-    return 0;
+    ++segments;
   }
+  if (segments == 1 && !kPathNames.contains(first)) return 0;
   if (!ends_plainly(at, last + 1, more)) return 0;
   in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
   return segments;
+}
+// The next commonest path after a lone name: one or two names.
+[[gnu::always_inline]] inline int try_short_path(Input& in, const TokenSet& more) {
+  return try_names_path<2>(in, more);
 }
 inline PathShape short_path(int segments) {
   PathShape path;

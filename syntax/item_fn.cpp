@@ -38,22 +38,18 @@ struct Param {
   host::Span self_span{};
 };
 
-constexpr TokenCode kColon = punct_code(':', false);
-constexpr TokenCode kComma = punct_code(',', false);
-constexpr TokenCode kAmpersand = punct_code('&', false);
-constexpr TokenCode kMut = word_code("mut");
 constexpr TokenCode kSelfValue = word_code("self");
 
 // `&self` and `&mut self` before the `,` or the end, told by codes: the receiver rule reads
 // just these tokens there. Gives the position of `self`, or 0.
 std::uint32_t reference_receiver_self(const Cursor& at) {
   const TokenBuffer& buffer = *at.buffer();
-  if (at.raw_code() != kAmpersand) return 0;
+  if (at.raw_code() != code::kAmpersand) return 0;
   std::uint32_t self = at.pos() + 1;
-  if (buffer.code(self) == kMut) ++self;
+  if (buffer.code(self) == code::kMut) ++self;
   if (buffer.code(self) != kSelfValue) return 0;
   const TokenCode next = buffer.code(self + 1);
-  if (next == code::kEnd ? self + 1 != at.scope() : alone(next) != kComma) return 0;
+  if (next == code::kEnd ? self + 1 != at.scope() : alone(next) != code::kComma) return 0;
   return self;
 }
 
@@ -70,7 +66,7 @@ Parsed<Param> parse_param(Input& in) {
   // type starts so, and the pattern rule reads just the identifier there (a lone `:` carries
   // no path on).
   if (const Cursor at = in.cursor();
-      codes::kIdent.contains(at.raw_code()) && at.buffer()->code(at.pos() + 1) == kColon) {
+      codes::kIdent.contains(at.raw_code()) && at.buffer()->code(at.pos() + 1) == code::kColon) {
     if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
     return parse_param_type(in);

@@ -18,24 +18,18 @@ constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try
 
 // What makes more of a generic argument than a lone name.
 constexpr TokenSet kArgumentGoesOn = kPathGoesOnInType | punct_set("!+=:");
-constexpr TokenCode kBuiltin = word_code("builtin");
 
-constexpr TokenCode kColonJoint = punct_code(':', true);
-constexpr TokenCode kColon = punct_code(':', false);
 constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kLessJoint = punct_code('<', true);
-constexpr TokenCode kEquals = punct_code('=', false);
-constexpr TokenCode kGreater = punct_code('>', false);
-constexpr TokenCode kComma = punct_code(',', false);
 
 // The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
 // joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
 // steps as taking it; the token after `::` is the one that peeking for the third token sees,
 // since neither `:` is a lifetime's quote.
 [[gnu::always_inline]] inline std::optional<Cursor> past_path_separator(Cursor at) {
-  if (at.code() != kColonJoint) return std::nullopt;
+  if (at.code() != code::kColonJoint) return std::nullopt;
   const Cursor second = at.next();
-  if (alone(second.code()) != kColon) return std::nullopt;
+  if (alone(second.code()) != code::kColon) return std::nullopt;
   return second.next();
 }
 
@@ -44,7 +38,7 @@ constexpr TokenCode kComma = punct_code(',', false);
 [[gnu::always_inline]] inline bool arguments_follow(Cursor at, bool expr_style) {
   const TokenCode c = at.code();
   if (alone(c) == kLess)
-    return !expr_style && !(c == kLessJoint && alone(at.next().code()) == kEquals);
+    return !expr_style && !(c == kLessJoint && alone(at.next().code()) == code::kEquals);
   const auto past = past_path_separator(at);
   return past && alone(past->code()) == kLess;
 }
@@ -156,31 +150,14 @@ namespace {
   return expr_style ? try_short_path(in, kPathGoesOnInExpr) : try_short_path(in, kPathGoesOnInType);
 }
 
-// Names joined by `::`, as many as there are, read as `try_short_path` reads two: what the
-// path rule reads there. Gives the number of segments taken, or 0 (nothing taken).
-[[gnu::always_inline]] inline int try_plain_path(Input& in, const TokenSet& more) {
-  const Cursor at = in.cursor();
-  const TokenBuffer* buffer = at.buffer();
-  std::uint32_t last = at.pos();  // the last name
-  if (!kFirstOfTwoNames.contains(buffer->code(last))) return 0;
-  int segments = 1;
-  while (buffer->code(last + 1) == kColonJoint) {
-    // Each token read so far is followed by another one, or by an end node: in bounds.
-    if (alone(buffer->code(last + 2)) != kColon || !kPathNames.contains(buffer->code(last + 3))) {
-      return 0;
-    }
-    last += 3;
-    ++segments;
-  }
-  if (segments == 1 || !ends_plainly(at, last + 1, more)) return 0;
-  in.advance(Cursor::at_token(buffer, last + 1, at.scope()));
-  return segments;
-}
+// Names joined by `::`, as many as there are: what the path rule reads there.
+constexpr int kAnyNumberOfNames = 1 << 30;
 
 // A path longer than `try_short_path` takes, or one with arguments.
 [[gnu::noinline]] Parsed<PathShape> read_path_in_full(Input& in, bool expr_style) {
-  if (const int segments = expr_style ? try_plain_path(in, kPathGoesOnInExpr)
-                                      : try_plain_path(in, kPathGoesOnInType)) {
+  // After try_short_path has found no path of one or two names, only a longer one is taken.
+  if (const int segments = expr_style ? try_names_path<kAnyNumberOfNames>(in, kPathGoesOnInExpr)
+                                      : try_names_path<kAnyNumberOfNames>(in, kPathGoesOnInType)) {
     return short_path(segments);
   }
   return read_path(in, expr_style);
@@ -259,12 +236,12 @@ Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
   if (Status less = take_list_punct(in, '<', kLess); !less) return less;
   for (;;) {
-    if (alone(in.cursor().code()) == kGreater) break;
+    if (alone(in.cursor().code()) == code::kGreater) break;
     if (Status argument = parse_generic_argument(in); !argument) return argument;
-    if (alone(in.cursor().code()) == kGreater) break;
-    if (Status comma = take_list_punct(in, ',', kComma); !comma) return comma;
+    if (alone(in.cursor().code()) == code::kGreater) break;
+    if (Status comma = take_list_punct(in, ',', code::kComma); !comma) return comma;
   }
-  return take_list_punct(in, '>', kGreater);
+  return take_list_punct(in, '>', code::kGreater);
 }
 
 namespace {
@@ -317,7 +294,7 @@ Status parse_generic_argument(Input& in) {
   // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
   // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
   // alternatives then find neither a binding nor bounds. Decided without their frame.
-  if (in.cursor().raw_code() != kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
+  if (in.cursor().raw_code() != code::kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
     return ok();
   }
   return parse_generic_argument_alternatives(in);

@@ -27,15 +27,8 @@ constexpr TokenSet kAlternativeGoesOn = kBindingGoesOn | punct_set("|");
 constexpr TokenSet kNothing = {};
 constexpr TokenSet kBar = punct_set("|");
 constexpr TokenCode kBarAlone = punct_code('|', false);
-constexpr TokenCode kAmpersand = punct_code('&', false);
 constexpr TokenCode kBarJoint = punct_code('|', true);
-constexpr TokenCode kDotJoint = punct_code('.', true);
-constexpr TokenCode kDot = punct_code('.', false);
-constexpr TokenCode kColonJoint = punct_code(':', true);
-constexpr TokenCode kColon = punct_code(':', false);
-constexpr TokenCode kEquals = punct_code('=', false);
 constexpr TokenCode kRef = word_code("ref");
-constexpr TokenCode kMut = word_code("mut");
 
 // The commonest patterns, decided by their codes before the rule's alternatives: a lone binding
 // (`x`, `mut x`, `ref x`, `ref mut x`) that no code of `more` follows, which the identifier
@@ -45,7 +38,7 @@ constexpr TokenCode kMut = word_code("mut");
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t name = at.pos();
   if (buffer->code(name) == kRef) ++name;
-  if (buffer->code(name) == kMut) ++name;
+  if (buffer->code(name) == code::kMut) ++name;
   if (!codes::kIdent.contains(buffer->code(name))) return false;
   if (!ends_plainly(at, name + 1, more)) return false;
   in.advance(Cursor::at_token(buffer, name + 1, at.scope()));
@@ -59,8 +52,9 @@ constexpr TokenCode kMut = word_code("mut");
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t last = at.pos();
   if (!codes::kLiteral.contains(buffer->code(last))) return false;
-  if (buffer->code(last + 1) == kDotJoint) {
-    if (buffer->code(last + 2) != kDotJoint || alone(buffer->code(last + 3)) != kEquals ||
+  if (buffer->code(last + 1) == code::kDotJoint) {
+    if (buffer->code(last + 2) != code::kDotJoint ||
+        alone(buffer->code(last + 3)) != code::kEquals ||
         !codes::kLiteral.contains(buffer->code(last + 4))) {
       return false;
     }
@@ -292,8 +286,8 @@ bool path_follows_ident(const Input& in) {
     const TokenCode c = second.code();
     if (!kAfterPath.contains(c)) return false;
     // `::` and `..` take a second character; `!`, `{` and `(` are the whole token.
-    if (c == kColonJoint) return alone(second.next().code()) == kColon;
-    if (c == kDotJoint) return alone(second.next().code()) == kDot;
+    if (c == code::kColonJoint) return alone(second.next().code()) == code::kColon;
+    if (c == code::kDotJoint) return alone(second.next().code()) == code::kDot;
     return true;
   }
   return peek2(in, punct("::")) || peek2(in, punct("!")) || peek2(in, kBrace) ||
@@ -385,7 +379,7 @@ Parsed<PatShape> parse_reference_pattern(Input& in) {
     return shape(PatShape::Kind::Other);
   }
   // `&` begins a reference pattern and no alternative before it.
-  if (alone(in.cursor().code()) == kAmpersand) return parse_reference_pattern(in);
+  if (alone(in.cursor().code()) == code::kAmpersand) return parse_reference_pattern(in);
   PlainPeek plain{in};
   switch (pattern_start(in, plain)) {
     case PatternStart::Path:
@@ -435,7 +429,7 @@ namespace {
   if (alone(c) != kBarAlone) return false;
   if (c != kBarJoint) return true;
   const TokenCode second = alone(at.next().code());
-  return second != kBarAlone && second != kEquals;
+  return second != kBarAlone && second != code::kEquals;
 }
 
 [[gnu::noinline]] Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {

@@ -102,6 +102,20 @@ constexpr TokenCode group_code(host::Delimiter d) {
   return static_cast<TokenCode>(code::kParen + static_cast<TokenCode>(d));
 }
 
+// The codes that several rules compare with directly, named once.
+namespace code {
+inline constexpr TokenCode kColon = punct_code(':', false);
+inline constexpr TokenCode kColonJoint = punct_code(':', true);
+inline constexpr TokenCode kComma = punct_code(',', false);
+inline constexpr TokenCode kDot = punct_code('.', false);
+inline constexpr TokenCode kDotJoint = punct_code('.', true);
+inline constexpr TokenCode kEquals = punct_code('=', false);
+inline constexpr TokenCode kGreater = punct_code('>', false);
+inline constexpr TokenCode kAmpersand = punct_code('&', false);
+inline constexpr TokenCode kMut = word_code("mut");
+inline constexpr TokenCode kBuiltin = word_code("builtin");
+}  // namespace code
+
 // A set of codes, tested with one lookup.
 class TokenSet {
  public:

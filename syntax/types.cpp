@@ -12,12 +12,8 @@ namespace {
 
 // What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
-constexpr TokenCode kBuiltin = word_code("builtin");
 constexpr TokenCode kConst = word_code("const");
-constexpr TokenCode kMut = word_code("mut");
-constexpr TokenCode kAmpersand = punct_code('&', false);
 constexpr TokenCode kMinusJoint = punct_code('-', true);
-constexpr TokenCode kGreater = punct_code('>', false);
 
 TypeShape other() {
   return TypeShape{};
@@ -180,7 +176,7 @@ Status parse_array_or_slice(Input& in) {
 // The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
 // which the type rule would read alone, and which are read here without its call.
 Status parse_pointee(Input& in) {
-  if (in.cursor().raw_code() != kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
+  if (in.cursor().raw_code() != code::kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
 }
@@ -197,7 +193,7 @@ Status parse_pointee(Input& in) {
 Status parse_pointer(Input& in) {
   take_punct(in, "*");
   const TokenCode qualifier = in.cursor().code();
-  if (qualifier != kConst && qualifier != kMut) return pointer_qualifier_error(in);
+  if (qualifier != kConst && qualifier != code::kMut) return pointer_qualifier_error(in);
   take_token(in);
   return parse_pointee(in);
 }
@@ -400,15 +396,15 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   // A path of one or two names is a path type unless `!` (a macro) or `+` (more bounds)
   // follows; `builtin` may start builtin syntax instead. Decided here without a frame of its
   // own.
-  if (in.cursor().raw_code() != kBuiltin) {
+  if (in.cursor().raw_code() != code::kBuiltin) {
     if (const int segments = try_short_path(in, kTypeGoesOn))
       return path_type(short_path(segments));
   }
   // The commonest starts after that, a path's name and a reference, go straight to their
   // rule, as the alternatives would send them.
   const TokenCode first = in.cursor().raw_code();
-  if (alone(first) == kAmpersand) return parse_reference_type(in);
-  if (first != kBuiltin && kPathNames.contains(first)) {
+  if (alone(first) == code::kAmpersand) return parse_reference_type(in);
+  if (first != code::kBuiltin && kPathNames.contains(first)) {
     return parse_path_like_type(in, false, allow_plus);
   }
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
@@ -417,7 +413,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 // FunctionReturnType : `->` Type
 Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == kGreater) {
+  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {

@@ -14,19 +14,6 @@ inline ExprShape shape(ExprShape::Kind kind) {
   return e;
 }
 
-// Punctuation of two or three characters, peeked as peek_punct does (each character looked
-// through invisible groups) but inline: the text's codes fold into the comparisons at the call,
-// and no text is kept in memory for a call.
-[[gnu::always_inline]] inline bool peek_joined(Cursor at, const PunctText& text) {
-  const std::size_t last = text.length - 1;
-  for (std::size_t i = 0; i < last; ++i) {
-    const Cursor c = at.ignore_none();
-    if (c.raw_code() != text.codes[i]) return false;
-    at = c.next();
-  }
-  return alone(at.code()) == text.codes[last];
-}
-
 // ---- expressions.cpp
 // UnaryExpression: prefix operators, then an operand with its postfix operators.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct);

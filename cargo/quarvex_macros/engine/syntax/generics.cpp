@@ -7,9 +7,6 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr TokenCode kColon = punct_code(':', false);
-constexpr TokenCode kColonJoint = punct_code(':', true);
-
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -56,10 +53,10 @@ bool at_where_clause_end(const Input& in, bool colon_ends) {
   static constexpr TokenSet kEnds = TokenSet{code::kBrace} | punct_set(",;=");
   const TokenCode c = in.cursor().code();
   if (in.is_empty() || kEnds.contains(c)) return true;
-  if (alone(c) != kColon) return false;
-  if (colon_ends || c != kColonJoint) return true;
+  if (alone(c) != code::kColon) return false;
+  if (colon_ends || c != code::kColonJoint) return true;
   // The first `:` of `::` goes on with a path.
-  return alone(in.cursor().next().code()) != kColon;
+  return alone(in.cursor().next().code()) != code::kColon;
 }
 
 // A generic parameter that is neither a type's nor a lifetime's, with the list of

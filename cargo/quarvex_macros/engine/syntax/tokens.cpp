@@ -27,13 +27,7 @@ std::optional<Cursor> literal_end(Cursor at) {
 }  // namespace
 
 bool peek_joint_punct(Cursor at, PunctCodes text) {
-  const std::size_t last = text.length - 1;
-  for (std::size_t i = 0; i < last; ++i) {
-    const Cursor c = at.ignore_none();
-    if (c.raw_code() != text.codes[i]) return false;
-    at = c.next();
-  }
-  return alone(at.code()) == text.codes[last];
+  return joint_punct_at(at, text);
 }
 
 bool TokenKind::peek_other(Cursor at) const {

@@ -121,7 +121,23 @@ inline PunctText TokenKind::punct() const {
   return PunctText(text, codes, length);
 }
 
-// Punctuation of several characters, all but the last Joint.
+// Punctuation of several characters, all but the last Joint, each character looked through
+// invisible groups. Inline where a rule peeks for a constant text: its codes fold into the
+// comparisons at the call, and no text is kept in memory for a call.
+template <class Text>
+[[gnu::always_inline]] inline bool joint_punct_at(Cursor at, const Text& text) {
+  const std::size_t last = text.length - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    const Cursor c = at.ignore_none();
+    if (c.raw_code() != text.codes[i]) return false;
+    at = c.next();
+  }
+  return alone(at.code()) == text.codes[last];
+}
+[[gnu::always_inline]] inline bool peek_joined(Cursor at, const PunctText& text) {
+  return joint_punct_at(at, text);
+}
+// The same out of line, for peek_punct.
 bool peek_joint_punct(Cursor at, PunctCodes text);
 
 // Whether code `c` can be the first character of `text`: a miss is decided inline.
