@@ -73,23 +73,8 @@ bool peek_macro_path(Cursor at) {
   return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
 }
 
-// `;` taken when it is there, as try_punct_char takes it, by its code alone (no text is kept in
-// memory around the statement loop for it).
-[[gnu::always_inline]] inline bool try_semicolon(Input& in) {
-  if (alone(in.cursor().code()) != punct_code(';', false)) return false;
-  take_token(in);
-  return true;
-}
-
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
 //                (`=` Expression (`else` BlockExpression)?)? `;`
-// The punctuation rule's error where a statement's `;` is missing; out of line, so that its text
-// stays out of the statement's frame.
-[[gnu::noinline]] Status parse_semicolon_here(Input& in) {
-  QUARVEX_TRY(parse_punct(in, ";"));
-  return ok();
-}
-
 // Its callers have found `let` where the statement stands; the single punctuation after the
 // pattern is decided by codes.
 Status parse_let_statement(Input& in) {
@@ -108,14 +93,14 @@ Status parse_let_statement(Input& in) {
       QUARVEX_TRY(parse_block(in, false));
     }
   }
-  if (try_semicolon(in)) return ok();
-  return parse_semicolon_here(in);
+  QUARVEX_TRY(parse_punct(in, ";"));
+  return ok();
 }
 
 // What follows an expression statement's expression `e`: its `;`, which a macro with braces
 // and a block-like expression may leave out.
 [[gnu::always_inline]] inline Statement end_expression_statement(Input& in, const ExprShape& e) {
-  if (try_semicolon(in)) return Statement::Done;
+  if (try_punct_char(in, ";")) return Statement::Done;
   if (e.kind == ExprShape::Kind::Macro) {
     return e.brace_macro ? Statement::Done : Statement::NeedsSemicolon;
   }
@@ -192,7 +177,7 @@ Parsed<Statement> parse_statement(Input& in) {
 // Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
 Status parse_block_contents(Input& in) {
   for (;;) {
-    while (try_semicolon(in)) {
+    while (try_punct_char(in, ";")) {
     }
     if (in.is_empty()) break;
     const Cursor before = in.cursor();

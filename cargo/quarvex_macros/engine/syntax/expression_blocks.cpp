@@ -76,30 +76,6 @@ Status parse_loop(Input& in) {
 
 namespace {
 
-// The punctuation rule where the arm's `=>` or `,` is not where it stands; out of line, so that
-// the text stays out of the arm's frame.
-[[gnu::noinline]] Status parse_fat_arrow_here(Input& in) {
-  QUARVEX_TRY(parse_punct(in, "=>"));
-  return ok();
-}
-[[gnu::noinline]] Status parse_comma_here(Input& in) {
-  QUARVEX_TRY(parse_punct(in, ","));
-  return ok();
-}
-
-// `=>` where it stands, taken by its codes as parse_punct takes it.
-[[gnu::always_inline]] inline Status parse_fat_arrow(Input& in) {
-  const Cursor c = in.cursor();
-  if (c.raw_code() == punct_code('=', true)) {
-    const Cursor second(c.buffer(), c.pos() + 1, c.scope());
-    if (alone(second.raw_code()) == punct_code('>', false)) {
-      in.advance(Cursor(c.buffer(), second.pos() + 1, c.scope()));
-      return ok();
-    }
-  }
-  return parse_fat_arrow_here(in);
-}
-
 // MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
 Status parse_match_arm(Input& in) {
   QUARVEX_TRY(outer_attributes(in));
@@ -108,16 +84,12 @@ Status parse_match_arm(Input& in) {
     QUARVEX_TRY(parse_keyword(in, "if"));
     QUARVEX_TRY(parse_expr(in));
   }
-  QUARVEX_TRY(parse_fat_arrow(in));
+  QUARVEX_TRY(parse_punct(in, "=>"));
   auto body = parse_expr_statement_start(in);
   if (!body) return std::move(body).error();
-  // A `,` where it stands is taken alike whether the arm needs one or not.
-  if (const Cursor c = in.cursor(); alone(c.raw_code()) == punct_code(',', false)) {
-    in.advance(c.next());
-    return ok();
-  }
-  if (!body->ends_in_block() && !in.is_empty()) return parse_comma_here(in);
-  (void)try_punct_char(in, ",");
+  // A `,` that is there is taken alike whether the arm needs one or not.
+  if (try_punct_char(in, ",")) return ok();
+  if (!body->ends_in_block() && !in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
   return ok();
 }
 

@@ -201,47 +201,18 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   return read_path_in_full(in, expr_style);
 }
 
-namespace {
-
-// The punctuation of an argument list where the token does not stand plainly at the position
-// (in an invisible group) or is missing: the punctuation rule reads it, out of line, so that
-// its text needs no room in the list's frame.
-[[gnu::cold, gnu::noinline]] Status list_punct(Input& in, char which) {
-  switch (which) {
-    case '<':
-      QUARVEX_TRY(parse_punct(in, "<"));
-      break;
-    case ',':
-      QUARVEX_TRY(parse_punct(in, ","));
-      break;
-    default:
-      QUARVEX_TRY(parse_punct(in, ">"));
-      break;
-  }
-  return ok();
-}
-
-// One punctuation character of the list, taken where it stands as the punctuation rule takes it.
-[[gnu::always_inline]] inline Status take_list_punct(Input& in, char which, TokenCode code) {
-  const Cursor at = in.cursor();
-  if (alone(at.raw_code()) != code) return list_punct(in, which);
-  in.advance(at.next());
-  return ok();
-}
-
-}  // namespace
-
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  if (Status less = take_list_punct(in, '<', kLess); !less) return less;
+  QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
     if (Status argument = parse_generic_argument(in); !argument) return argument;
     if (alone(in.cursor().code()) == code::kGreater) break;
-    if (Status comma = take_list_punct(in, ',', code::kComma); !comma) return comma;
+    QUARVEX_TRY(parse_punct(in, ","));
   }
-  return take_list_punct(in, '>', code::kGreater);
+  QUARVEX_TRY(parse_punct(in, ">"));
+  return ok();
 }
 
 namespace {
@@ -250,10 +221,6 @@ namespace {
 [[gnu::cold, gnu::noinline]] Status argument_too_deep(const Input& in) {
   return nesting_too_deep(in);
 }
-
-}  // namespace
-
-namespace {
 
 // GenericArg after the lone name.
 [[gnu::noinline]] Status parse_generic_argument_alternatives(Input& in) {
