@@ -217,11 +217,6 @@ Status parse_angle_bracketed_arguments(Input& in) {
 
 namespace {
 
-// Out of line, so that the error's bytes need no room in the caller's frame.
-[[gnu::cold, gnu::noinline]] Status argument_too_deep(const Input& in) {
-  return nesting_too_deep(in);
-}
-
 // GenericArg after the lone name.
 [[gnu::noinline]] Status parse_generic_argument_alternatives(Input& in) {
   if (peek(in, kLifetime) && !peek2(in, punct("+"))) {
@@ -257,7 +252,7 @@ namespace {
 
 // GenericArg : Lifetime | Type | GenericArgsConst | GenericArgsBinding | GenericArgsBounds
 Status parse_generic_argument(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return argument_too_deep(in);
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<Unit>(in);
   // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
   // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
   // alternatives then find neither a binding nor bounds. Decided without their frame.

@@ -342,11 +342,6 @@ Parsed<PatShape> parse_reference_pattern(Input& in) {
   return shape(PatShape::Kind::Other);
 }
 
-// Out of line, so that the error's bytes need no room in the caller's frame.
-[[gnu::cold, gnu::noinline]] Parsed<PatShape> pattern_too_deep(const Input& in) {
-  return nesting_too_deep(in);
-}
-
 // The alternatives of the tokens no code has decided, listed when none fits.
 [[gnu::cold, gnu::noinline]] ParseError pattern_start_error(const Input& in) {
   Lookahead look(in);
@@ -415,7 +410,7 @@ Parsed<PatShape> parse_reference_pattern(Input& in) {
 
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return pattern_too_deep(in);
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<PatShape>(in);
   if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
   if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
   return parse_pattern_by_start(in);

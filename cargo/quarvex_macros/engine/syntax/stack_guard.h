@@ -47,5 +47,11 @@ bool stack_exhausted_first(std::size_t reserve);
 // The error that ends a parse nested too deep for the stack: at the next token, the opening
 // delimiter when it is a group.
 ParseError nesting_too_deep(const Input& in);
+// The same error as a rule's result, made out of line: the error's bytes then need no room in
+// the frame of a rule whose fast path is small.
+template <class T>
+[[gnu::cold, gnu::noinline]] Parsed<T> result_too_deep(const Input& in) {
+  return nesting_too_deep(in);
+}
 
 }  // namespace quarvex::syntax

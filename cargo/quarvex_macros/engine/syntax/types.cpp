@@ -381,18 +381,11 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-// Out of line, so that the error's bytes need no room in the caller's frame.
-[[gnu::cold, gnu::noinline]] Parsed<TypeShape> type_too_deep(const Input& in) {
-  return nesting_too_deep(in);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // Type : TypeNoBounds | ImplTraitType | TraitObjectType
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic) {
-  if (stack_exhausted(kParseStackReserve)) return type_too_deep(in);
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<TypeShape>(in);
   // A path of one or two names is a path type unless `!` (a macro) or `+` (more bounds)
   // follows; `builtin` may start builtin syntax instead. Decided here without a frame of its
   // own.
