@@ -76,16 +76,16 @@ Status parse_inner_attribute(Input& in) {
   return parse_meta(*content);
 }
 
-namespace {
-
 // The loops, out of line: most places hold no attribute, which the first peek tells before
 // any frame is set up.
-[[gnu::noinline]] Status read_outer_attributes(Input& in) {
+Status read_outer_attributes(Input& in) {
   do {
     QUARVEX_TRY(parse_outer_attribute(in));
   } while (peek(in, punct("#")));
   return ok();
 }
+
+namespace {
 
 [[gnu::noinline]] Status read_inner_attributes(Input& in) {
   do {
@@ -95,11 +95,6 @@ namespace {
 }
 
 }  // namespace
-
-Status parse_outer_attributes(Input& in) {
-  if (!peek(in, punct("#"))) return ok();
-  return read_outer_attributes(in);
-}
 
 Status parse_inner_attributes(Input& in) {
   if (!peek(in, punct("#")) || !peek2(in, punct("!"))) return ok();

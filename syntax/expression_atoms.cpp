@@ -25,7 +25,7 @@ Status parse_closure(Input& in, bool allow_struct) {
   QUARVEX_TRY(parse_punct(in, "|"));
   for (;;) {
     if (peek_punct(in.cursor(), "|")) break;
-    QUARVEX_TRY(outer_attributes(in));
+    QUARVEX_TRY(parse_outer_attributes(in));
     QUARVEX_TRY(parse_pattern_single(in));
     if (try_punct_char(in, ":")) QUARVEX_TRY(parse_type(in));
     if (peek_punct(in.cursor(), "|")) break;
@@ -53,7 +53,7 @@ Status parse_struct_literal(Input& in) {
       return ok();
     }
     // StructExprField : OuterAttribute* ( IDENTIFIER | (IDENTIFIER | TUPLE_INDEX) `:` Expression )
-    QUARVEX_TRY(outer_attributes(fields));
+    QUARVEX_TRY(parse_outer_attributes(fields));
     auto named = parse_member(fields);
     if (!named) return std::move(named).error();
     if (peek_punct(fields.cursor(), ":") || !*named) {
@@ -232,7 +232,7 @@ namespace {
   if (peek_any(in.cursor(), kAsyncToParenStart)) {
     if (peek(in, keyword("async")) &&
         (peek2(in, kBrace) || (peek2(in, keyword("move")) && peek3(in, kBrace)))) {
-      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_outer_attributes(in));
       QUARVEX_TRY(parse_keyword(in, "async"));
       (void)try_keyword(in, "move");
       QUARVEX_TRY(parse_block(in, false));

@@ -15,7 +15,13 @@
 namespace quarvex::syntax {
 
 // ---- attributes.cpp
-Status parse_outer_attributes(Input& in);
+// OuterAttribute*: most places have none, which one comparison at the call tells; the loop
+// from the first `#` is out of line.
+Status read_outer_attributes(Input& in);
+[[gnu::always_inline]] inline Status parse_outer_attributes(Input& in) {
+  if (!peek_punct(in.cursor(), "#")) return ok();
+  return read_outer_attributes(in);
+}
 Status parse_inner_attributes(Input& in);
 Status parse_outer_attribute(Input& in);
 Status parse_inner_attribute(Input& in);

@@ -104,7 +104,7 @@ Parsed<Param> parse_param(Input& in) {
 Status parse_function_params(Input& in) {
   bool any = false, receiver = false;
   while (!in.is_empty()) {
-    QUARVEX_TRY(outer_attributes(in));
+    QUARVEX_TRY(parse_outer_attributes(in));
     if (try_punct(in, "...")) {
       if (!in.is_empty()) QUARVEX_TRY(parse_punct(in, ","));
       break;

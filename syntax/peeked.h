@@ -22,12 +22,6 @@ namespace quarvex::syntax {
   in.advance(at);
 }
 
-// OuterAttribute*: most places have none, which one comparison tells.
-[[gnu::always_inline]] inline Status outer_attributes(Input& in) {
-  if (!peek_punct(in.cursor(), "#")) return ok();
-  return parse_outer_attributes(in);
-}
-
 // IDENTIFIER (no reserved word): taken when the code says so, else the identifier rule gives
 // its error.
 [[gnu::always_inline]] inline Status take_ident(Input& in) {

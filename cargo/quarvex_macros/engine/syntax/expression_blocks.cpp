@@ -26,7 +26,7 @@ Status try_label(Input& in) {
 
 // IfExpression, with its `else if` chain read in a loop.
 Status parse_if(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   for (;;) {
     QUARVEX_TRY(parse_keyword(in, "if"));
     QUARVEX_TRY(parse_expr_no_struct(in));
@@ -48,7 +48,7 @@ Status parse_if(Input& in) {
 
 // PredicateLoopExpression : `while` Expression BlockExpression
 Status parse_while(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   QUARVEX_TRY(parse_keyword(in, "while"));
   QUARVEX_TRY(parse_expr_no_struct(in));
@@ -57,7 +57,7 @@ Status parse_while(Input& in) {
 
 // IteratorLoopExpression : `for` Pattern `in` Expression BlockExpression
 Status parse_for(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   QUARVEX_TRY(parse_keyword(in, "for"));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
@@ -68,7 +68,7 @@ Status parse_for(Input& in) {
 
 // InfiniteLoopExpression : `loop` BlockExpression
 Status parse_loop(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   QUARVEX_TRY(parse_keyword(in, "loop"));
   return parse_block(in, true);
@@ -78,7 +78,7 @@ namespace {
 
 // MatchArm : OuterAttribute* Pattern MatchArmGuard? `=>` Expression `,`?
 Status parse_match_arm(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_pattern_multi_with_leading_vert(in));
   if (peek(in, keyword("if"))) {
     QUARVEX_TRY(parse_keyword(in, "if"));
@@ -97,7 +97,7 @@ Status parse_match_arm(Input& in) {
 
 // MatchExpression : `match` Scrutinee `{` InnerAttribute* MatchArms? `}`
 Status parse_match(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, "match"));
   QUARVEX_TRY(parse_expr_no_struct(in));
   return parse_braced_sequence(in, parse_match_arm);
@@ -105,14 +105,14 @@ Status parse_match(Input& in) {
 
 // BlockExpression with a label and attributes before it.
 Status parse_block_expression(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(try_label(in));
   return parse_block(in, true);
 }
 
 // `unsafe` / `const` BlockExpression
 Status parse_keyword_block(Input& in, Word word) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, word));
   return parse_block(in, true);
 }

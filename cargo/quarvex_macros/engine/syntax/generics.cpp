@@ -92,7 +92,7 @@ Status try_generic_params(Input& in) {
   QUARVEX_TRY(parse_punct(in, "<"));
   for (;;) {
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(outer_attributes(in));
+    QUARVEX_TRY(parse_outer_attributes(in));
     // A type parameter's name, the commonest, is what the list of alternatives picks for an
     // identifier: the list, which names the alternatives it passes, is for the others.
     if (codes::kIdent.contains(in.cursor().code())) {
@@ -111,7 +111,7 @@ Status try_generic_params(Input& in) {
 
 // GenericParam : OuterAttribute* ( LifetimeParam | TypeParam | ConstParam )
 Status parse_generic_param(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   Lookahead look(in);
   if (look.peek(kIdent)) return parse_type_param(in);
   if (look.peek(kLifetime)) return parse_lifetime_param(in);
@@ -121,7 +121,7 @@ Status parse_generic_param(Input& in) {
 
 // LifetimeParam : Lifetime ( `:` LifetimeBounds )?
 Status parse_lifetime_param(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_lifetime(in));
   if (!peek(in, punct(":"))) return ok();
   QUARVEX_TRY(parse_punct(in, ":"));
@@ -136,7 +136,7 @@ Status parse_lifetime_param(Input& in) {
 
 // TypeParam : IDENTIFIER ( `:` TypeParamBounds? )? ( `=` Type )?
 Status parse_type_param(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(take_ident(in));
   if (try_punct_char(in, ":")) QUARVEX_TRY(parse_bound_sequence(in, true));
   if (try_punct_char(in, "=")) QUARVEX_TRY(parse_type(in));
@@ -145,7 +145,7 @@ Status parse_type_param(Input& in) {
 
 // ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArgument )?
 Status parse_const_param(Input& in) {
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
   QUARVEX_TRY(parse_keyword(in, "const"));
   QUARVEX_TRY(parse_ident(in));
   QUARVEX_TRY(parse_punct(in, ":"));

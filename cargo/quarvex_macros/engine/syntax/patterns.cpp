@@ -105,11 +105,11 @@ Parsed<bool> try_range_bound(Input& in) {
       QUARVEX_TRY(parse_literal(in));
       return true;
     case BoundStart::Path:
-      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_outer_attributes(in));
       QUARVEX_TRY(parse_qualified_path(in, true));
       return true;
     case BoundStart::Const:
-      QUARVEX_TRY(outer_attributes(in));
+      QUARVEX_TRY(parse_outer_attributes(in));
       QUARVEX_TRY(parse_keyword(in, "const"));
       QUARVEX_TRY(parse_block(in, true));
       return true;
@@ -182,7 +182,7 @@ Status parse_struct_fields(Input& in) {
   if (!content) return std::move(content).error();
   Input& fields = *content;
   while (!fields.is_empty()) {
-    QUARVEX_TRY(outer_attributes(fields));
+    QUARVEX_TRY(parse_outer_attributes(fields));
     if (peek_punct(fields.cursor(), "..")) {
       QUARVEX_TRY(parse_punct(fields, ".."));
       break;

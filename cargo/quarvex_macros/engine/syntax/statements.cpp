@@ -140,7 +140,7 @@ Parsed<Statement> parse_statement(Input& in) {
     QUARVEX_TRY(parse_let_statement(in));
     return Statement::Done;
   }
-  QUARVEX_TRY(outer_attributes(in));
+  QUARVEX_TRY(parse_outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
   bool item_macro = false;
