@@ -328,16 +328,14 @@ constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
     in.advance(at.next());
     return shape(Kind::Lit);
   }
-  if (!kLoneNameFirst.contains(c)) return std::nullopt;
   // Only a plain token or the level's own end after the name: the end of an invisible group
   // (which the path rule steps out of to look for `::`) leaves it to the rule.
   const std::uint32_t next = at.pos() + 1;
-  const TokenCode n = at.buffer()->code(next);
-  if (n == code::kEnd ? next != at.scope()
-                      : (allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(n)) {
+  if (!kLoneNameFirst.contains(c) ||
+      !ends_plainly(at, next, allow_struct ? kNameGoesOnWithStruct : kNameGoesOn)) {
     return std::nullopt;
   }
-  in.advance(Cursor(at.buffer(), next, at.scope()));
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
   ExprShape e = shape(Kind::Path);
   e.set_path(one_segment_path());
   return e;
