@@ -47,11 +47,12 @@ void push_growing(std::vector<T>& table, T value, std::size_t least) {
 
 }  // namespace
 
-class TokenBuffer::LevelSink final : public host::TreeSink {
+// The trees of one level as the host read them, into the nodes.
+class TokenBuffer::LevelSink {
  public:
   explicit LevelSink(TokenBuffer& buffer) : b_(buffer) {}
 
-  void expect(std::size_t count) override {
+  void expect(std::size_t count) {
     // Room for the trees and their end node at once; growing at least twofold keeps entering
     // many small groups linear.
     const std::size_t needed = b_.nodes_.size() + count + 1;
@@ -59,23 +60,22 @@ class TokenBuffer::LevelSink final : public host::TreeSink {
       b_.nodes_.reserve(std::max({needed, 2 * b_.nodes_.capacity(), kLeastNodes}));
     }
   }
-  void group(host::Delimiter delimiter, host::TokenStream stream,
-             const host::DelimSpan& spans) override {
+  void group(host::Delimiter delimiter, host::TokenStream stream, const host::DelimSpan& spans) {
     const auto pos = static_cast<std::uint32_t>(b_.nodes_.size());
     b_.nodes_.push_back(
         {group_code(delimiter), static_cast<std::uint32_t>(b_.groups_.size()), spans.entire});
     push_growing(b_.groups_, GroupEntry{delimiter, spans, std::move(stream)}, kLeastGroups);
     if (delimiter == host::Delimiter::None) b_.invisible_.push_back(pos);
   }
-  void punct(char ch, host::Spacing spacing, host::Span span) override {
+  void punct(char ch, host::Spacing spacing, host::Span span) {
     b_.nodes_.push_back({punct_code(ch, spacing == host::Spacing::Joint), 0, span});
   }
-  void ident(const host::Ident& ident) override {
+  void ident(const host::Ident& ident) {
     b_.nodes_.push_back(
         {ident_code(ident), static_cast<std::uint32_t>(b_.idents_.size()), ident.span()});
     push_growing(b_.idents_, ident, kLeastIdents);
   }
-  void literal(const host::Literal& literal) override {
+  void literal(const host::Literal& literal) {
     b_.nodes_.push_back({literal_code(literal.kind()),
                          static_cast<std::uint32_t>(b_.literals_.size()), literal.span()});
     push_growing(b_.literals_, literal, kLeastLiterals);
@@ -104,8 +104,24 @@ void TokenBuffer::fill(host::TokenStream stream, std::uint32_t owner) {
 
 void TokenBuffer::append(host::TokenStream stream, std::uint32_t owner) {
   const auto first = static_cast<std::uint32_t>(nodes_.size());
+  // The library's host reads levels as records now; this parser reads the same trees (one
+  // round trip, as before) and hands them on one by one, as its host interface did.
   LevelSink sink(*this);
-  std::move(stream).into_sink(sink);
+  std::vector<host::TokenTree> trees = std::move(stream).into_trees();
+  sink.expect(trees.size());
+  for (host::TokenTree& tree : trees) {
+    if (tree.is_group()) {
+      host::Group& g = tree.group();
+      sink.group(g.delimiter(), g.take_stream(), g.delim_span());
+    } else if (tree.is_punct()) {
+      const host::Punct& p = tree.punct();
+      sink.punct(p.as_char(), p.spacing(), p.span());
+    } else if (tree.is_ident()) {
+      sink.ident(tree.ident());
+    } else {
+      sink.literal(tree.literal());
+    }
+  }
   const auto end = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(
       {code::kEnd, owner, owner == kTopLevel ? host::Span::call_site() : entry(owner).spans.close});
