@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -27,21 +28,22 @@ class Parsed;
 // The value of a rule that only consumes.
 struct Unit {};
 
-// A failure inside a read: a message over a span range.
+// A failure inside a read: a message over a span range. Two words, so that it and any result
+// that holds it stay in two registers: the message (its kind in the low byte), then the
+// handles of the first and the last span.
 class ParseError {
  public:
   // One entry at a single span.
   constexpr ParseError(host::Span span, Message message)
-      : message_(message), first_(span), last_(span) {}
+      : message_(message.bits()), spans_(pack(span, span)) {}
   // One entry over a range of tokens.
   constexpr ParseError(host::Span first, host::Span last, Message message)
-      : message_(message), first_(first), last_(last) {}
+      : message_(message.bits()), spans_(pack(first, last)) {}
 
-  host::Span first_span() const { return first_; }
-  host::Span last_span() const { return last_; }
-  MessageKind kind() const { return message_.kind(); }
-  const Message& message() const { return message_; }
-  static constexpr std::size_t message_offset() { return offsetof(ParseError, message_); }
+  host::Span first_span() const { return host::Span{static_cast<std::uint32_t>(spans_)}; }
+  host::Span last_span() const { return host::Span{static_cast<std::uint32_t>(spans_ >> 32)}; }
+  MessageKind kind() const { return message().kind(); }
+  Message message() const { return Message::from_bits(message_); }
 
  private:
   template <class T, class E>
@@ -50,13 +52,17 @@ class ParseError {
   // has.
   static constexpr MessageKind kNoMessage = static_cast<MessageKind>(255);
 
-  // The message first: its kind is the first byte, which a small result reads.
-  Message message_;
-  host::Span first_;
-  host::Span last_;
+  constexpr ParseError(std::uint64_t message, std::uint64_t spans)
+      : message_(message), spans_(spans) {}
+  static constexpr std::uint64_t pack(host::Span first, host::Span last) {
+    return first.handle | std::uint64_t{last.handle} << 32;
+  }
+
+  // The message first: its kind is the low byte of the first word, which a small result reads.
+  std::uint64_t message_;
+  std::uint64_t spans_;
 };
-static_assert(sizeof(ParseError) == 16 && std::is_trivially_copyable_v<ParseError> &&
-              ParseError::message_offset() == 0);
+static_assert(sizeof(ParseError) == 16 && std::is_trivially_copyable_v<ParseError>);
 
 // Which thread reported an error, without the thread library in every grammar file.
 class ThreadTag {
@@ -212,33 +218,50 @@ class [[nodiscard]] Parsed {
 
 // A value of at most twelve bytes shares the result with a failure: the failure's first byte is
 // its message's kind, a value lies after it, and that byte says which the result holds (a kind
-// no entry has, when it holds a value). Sixteen bytes, returned in two registers: a rule that
-// only consumes, or gives a span, a flag, a path's or a pattern's shape, costs no memory round
-// trip to return.
+// no entry has, when it holds a value). Two words, returned in two registers and read and
+// written as words: a rule that only consumes, or gives a span, a flag, a path's or a pattern's
+// shape, costs no memory round trip to return, and a result kept in a rule's frame is no byte
+// array (which would cost that rule a stack canary).
 template <class T>
 requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
          std::is_trivially_copyable_v<T>) class [[nodiscard]] Parsed<T, ParseError> {
   static constexpr std::size_t kValueAt = 4;
-  static constexpr auto kValueTag = static_cast<unsigned char>(ParseError::kNoMessage);
+  static constexpr std::uint64_t kValueTag = static_cast<std::uint8_t>(ParseError::kNoMessage);
 
  public:
-  // Every byte is set, so that a copy reads none unset.
-  Parsed(T value) : bytes_{} {
-    bytes_[0] = kValueTag;
-    ::new (static_cast<void*>(bytes_.data() + kValueAt)) T(value);
+  // Every byte is set, so that a copy reads none unset. The value's bytes are taken as integers
+  // (a copy through memory would keep the result there).
+  Parsed(T value) : low_(kValueTag), high_(0) {
+    if constexpr (std::is_empty_v<T>) {
+      // Nothing to keep.
+    } else if constexpr (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4) {
+      low_ |= std::uint64_t{std::bit_cast<Unsigned<sizeof(T)>>(value)} << 32;
+    } else if constexpr (sizeof(T) == 8) {
+      const auto image = std::bit_cast<EightBytes>(value);
+      low_ |= std::uint64_t{image.first} << 32;
+      high_ = image.second;
+    } else if constexpr (sizeof(T) == 12) {
+      const auto image = std::bit_cast<TwelveBytes>(value);
+      low_ |= std::uint64_t{image.first} << 32;
+      high_ = image.second | std::uint64_t{image.third} << 32;
+    } else {
+      // No integer has this size: the bytes go through memory.
+      std::memcpy(value_bytes(), &value, sizeof(T));
+    }
   }
-  Parsed(ParseError error) : bytes_(std::bit_cast<Bytes>(error)) {}
+  Parsed(ParseError error) : low_(error.message_), high_(error.spans_) {}
 
-  bool has_value() const { return bytes_[0] == kValueTag; }
+  bool has_value() const { return static_cast<std::uint8_t>(low_) == kValueTag; }
   explicit operator bool() const { return has_value(); }
 
+  // The value where the words hold it; no std::launder, which would keep the result in memory.
   T& value() {
     assert(has_value() && "value() of a failed parse");
-    return *std::launder(reinterpret_cast<T*>(bytes_.data() + kValueAt));
+    return *reinterpret_cast<T*>(value_bytes());
   }
   const T& value() const {
     assert(has_value() && "value() of a failed parse");
-    return *std::launder(reinterpret_cast<const T*>(bytes_.data() + kValueAt));
+    return *reinterpret_cast<const T*>(value_bytes());
   }
   T& operator*() { return value(); }
   const T& operator*() const { return value(); }
@@ -247,12 +270,31 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
 
   ParseError error() const {
     assert(!has_value() && "error() of a successful parse");
-    return std::bit_cast<ParseError>(bytes_);
+    return ParseError(low_, high_);
   }
 
  private:
-  using Bytes = std::array<unsigned char, sizeof(ParseError)>;
-  alignas(ParseError) Bytes bytes_;
+  // Reads and writes of the words may alias the value or the failure they hold.
+  using Word [[gnu::may_alias]] = std::uint64_t;
+  // The unsigned integer of `n` bytes, for a value of up to four.
+  template <std::size_t n>
+  using Unsigned = std::conditional_t<n == 1, std::uint8_t,
+                                      std::conditional_t<n == 2, std::uint16_t, std::uint32_t>>;
+  // A value of eight or twelve bytes as four-byte integers.
+  struct EightBytes {
+    std::uint32_t first, second;
+  };
+  struct TwelveBytes {
+    std::uint32_t first, second, third;
+  };
+
+  unsigned char* value_bytes() { return reinterpret_cast<unsigned char*>(this) + kValueAt; }
+  const unsigned char* value_bytes() const {
+    return reinterpret_cast<const unsigned char*>(this) + kValueAt;
+  }
+
+  Word low_;  // the tag in its low byte, then the value's first four bytes
+  Word high_;
 };
 
 using Status = Parsed<Unit>;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -77,6 +79,47 @@ TEST(ParseError, ResultsKeepTheirSideAcrossCopiesAndMoves) {
   moved = std::move(report);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().first().message, "expected `fn`");
+}
+
+// Values of every size a result holds beside a failure, as integers where one fits and
+// through memory where none does: each byte comes back, and a failure written over one keeps
+// its message and spans.
+template <std::size_t n>
+struct Bytes {
+  std::uint8_t b[n];
+};
+
+template <class T>
+void expect_round_trip(const T& value) {
+  SCOPED_TRACE(sizeof(T));
+  static_assert(sizeof(Parsed<T>) == 16);
+  Parsed<T> held = value;
+  const Parsed<T> copy = held;
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(std::memcmp(&*copy, &value, sizeof(T)), 0);
+  held->b[0] = 0x5a;
+  EXPECT_EQ(held->b[0], 0x5a);
+  held = ParseError(host::Span{5}, host::Span{6}, Message(MessageKind::ExpectedPunct, ":"));
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().first_span(), host::Span{5});
+  EXPECT_EQ(held.error().last_span(), host::Span{6});
+  EXPECT_EQ(held.error().message().text(), "expected `:`");
+}
+
+TEST(ParseError, SmallValuesOfEverySizeKeepTheirBytes) {
+  auto bytes = [](auto tag) {
+    decltype(tag) v;
+    for (std::size_t i = 0; i < sizeof v.b; ++i) v.b[i] = static_cast<std::uint8_t>(0xf0 - i);
+    return v;
+  };
+  expect_round_trip(bytes(Bytes<1>{}));
+  expect_round_trip(bytes(Bytes<2>{}));
+  expect_round_trip(bytes(Bytes<3>{}));
+  expect_round_trip(bytes(Bytes<4>{}));
+  expect_round_trip(bytes(Bytes<7>{}));
+  expect_round_trip(bytes(Bytes<8>{}));
+  expect_round_trip(bytes(Bytes<11>{}));
+  expect_round_trip(bytes(Bytes<12>{}));
 }
 
 #ifndef NDEBUG

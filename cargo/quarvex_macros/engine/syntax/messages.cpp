@@ -102,35 +102,33 @@ std::uint32_t NamedLists::keep(std::span<const Fill> fills) {
 Message Message::listing(MessageKind kind, NamedLists& lists, std::span<const Fill> fills) {
   assert(fills.size() < 256 && "a list of alternatives is short");
   Message m(kind);
-  m.flags_ |= kListed;
   const std::uint32_t at = lists.keep(fills);
-  m.list_.at = {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
-                static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 24)};
-  m.list_.count = static_cast<std::uint8_t>(fills.size());
+  m.bits_ |= std::uint64_t{kListed} << kFlagsAt | std::uint64_t{at} << kListAt |
+             std::uint64_t{static_cast<std::uint8_t>(fills.size())} << kListCountAt;
   return m;
 }
 
 // The catalogue text with its places filled in order, after the end-of-input prefix when the
 // message stands at the end.
 std::string Message::text(const NamedLists* lists) const {
-  std::string_view text = catalogue_text(kind_);
+  std::string_view text = catalogue_text(kind());
   std::string out;
   out.reserve(text.size() + 32);
   if (at_end()) out.append(kEndOfInputPrefix);
-  assert(((flags_ & kListed) != 0 || fills_[0].form() != Fill::Form::None || places(text) == 0) &&
+  assert(((flags() & kListed) != 0 || fill(0).form() != Fill::Form::None || places(text) == 0) &&
          "this entry has places to fill");
   int used = 0;
   for (std::size_t at = text.find(kPlace); at != std::string_view::npos; at = text.find(kPlace)) {
     out.append(text.substr(0, at));
-    if ((flags_ & kListed) != 0) {
+    if ((flags() & kListed) != 0) {
       assert(lists != nullptr && used == 0 && "a listing fills one place from its read's lists");
-      const std::uint32_t list_at = list_.at[0] | list_.at[1] << 8 | list_.at[2] << 16 |
-                                    static_cast<std::uint32_t>(list_.at[3]) << 24;
-      if (lists != nullptr) append_list(out, lists->list(list_at, list_.count));
+      const auto list_at = static_cast<std::uint32_t>(bits_ >> kListAt);
+      const auto count = static_cast<std::uint8_t>(bits_ >> kListCountAt);
+      if (lists != nullptr) append_list(out, lists->list(list_at, count));
     } else {
       // A place without a fill stays empty.
       assert(used < 2 && "a catalogue text has at most two places");
-      fills_[used].append_to(out);
+      fill(used).append_to(out);
     }
     ++used;
     text.remove_prefix(at + kPlace.size());

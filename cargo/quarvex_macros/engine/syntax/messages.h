@@ -79,6 +79,19 @@ class Fill {
             static_cast<TokenCode>(bytes_[2] & 0x7f)};
   }
 
+  // The three bytes as one number, the first byte lowest: how a message keeps its fills.
+  constexpr std::uint32_t bits() const {
+    return bytes_[0] | static_cast<std::uint32_t>(bytes_[1]) << 8 |
+           static_cast<std::uint32_t>(bytes_[2]) << 16;
+  }
+  static constexpr Fill from_bits(std::uint32_t bits) {
+    Fill f;
+    for (std::size_t i = 0; i < f.bytes_.size(); ++i) {
+      f.bytes_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+    return f;
+  }
+
   // The text this fill puts in its place.
   void append_to(std::string& out) const;
 
@@ -118,26 +131,30 @@ class NamedLists {
   std::vector<Fill> fills_;
 };
 
-// A message as the grammar makes it: the catalogue entry and what fills its places. Eight
-// bytes, copied freely; the text is written by `text`.
+// A message as the grammar makes it: the catalogue entry and what fills its places. One
+// word, copied freely and kept in a register: the entry's kind in its low byte, then the
+// flags, then the two fills of three bytes each (or a listing's position and length); the
+// text is written by `text`.
 class Message {
  public:
   // An entry without places.
   constexpr Message(MessageKind kind)  // NOLINT(google-explicit-constructor): the grammar names
-      : kind_(kind), fills_{Fill(), Fill()} {}  // entries
+      : bits_(static_cast<std::uint8_t>(kind)) {}  // entries
   // An entry with one or two places, filled in order.
-  constexpr Message(MessageKind kind, Fill fill) : kind_(kind), fills_{fill, Fill()} {}
+  constexpr Message(MessageKind kind, Fill fill)
+      : bits_(static_cast<std::uint8_t>(kind) | std::uint64_t{fill.bits()} << kFirstFillAt) {}
   constexpr Message(MessageKind kind, Fill fill, Fill second_fill)
-      : kind_(kind), fills_{fill, second_fill} {}
+      : bits_(static_cast<std::uint8_t>(kind) | std::uint64_t{fill.bits()} << kFirstFillAt |
+              std::uint64_t{second_fill.bits()} << kSecondFillAt) {}
   // An entry whose one place lists alternatives kept in `lists`, joined by ", ".
   static Message listing(MessageKind kind, NamedLists& lists, std::span<const Fill> fills);
 
-  MessageKind kind() const { return kind_; }
-  bool at_end() const { return (flags_ & kAtEnd) != 0; }
+  MessageKind kind() const { return static_cast<MessageKind>(static_cast<std::uint8_t>(bits_)); }
+  bool at_end() const { return (flags() & kAtEnd) != 0; }
   // The same message placed at the end of the input: the end-of-input prefix before the text.
   Message at_end_of_input() const {
     Message m = *this;
-    m.flags_ |= kAtEnd;
+    m.bits_ |= std::uint64_t{kAtEnd} << kFlagsAt;
     return m;
   }
 
@@ -145,26 +162,32 @@ class Message {
   // read that made it.
   std::string text(const NamedLists* lists = nullptr) const;
 
-  // Where the kind lies: first, so that a result holding a message reads it as its first byte.
-  static constexpr std::size_t kind_offset() { return offsetof(Message, kind_); }
+  // The word, with the kind in its low byte, which a result holding a message reads; and the
+  // message back from it.
+  constexpr std::uint64_t bits() const { return bits_; }
+  static constexpr Message from_bits(std::uint64_t bits) {
+    Message m(MessageKind{});
+    m.bits_ = bits;
+    return m;
+  }
 
  private:
   static constexpr std::uint8_t kAtEnd = 1;
-  static constexpr std::uint8_t kListed = 2;  // `fills_` hold a list's position and length
+  static constexpr std::uint8_t kListed = 2;  // the fills' bytes hold a list's position and length
+  static constexpr int kFlagsAt = 8;
+  static constexpr int kFirstFillAt = 16;
+  static constexpr int kSecondFillAt = 40;
+  static constexpr int kListAt = 16;       // four bytes
+  static constexpr int kListCountAt = 48;  // one byte
 
-  // Where a listing keeps its list: in the bytes of the two fills.
-  struct ListAt {
-    std::array<std::uint8_t, 4> at;  // little end first
-    std::uint8_t count;
-  };
+  std::uint8_t flags() const { return static_cast<std::uint8_t>(bits_ >> kFlagsAt); }
+  Fill fill(int place) const {
+    return Fill::from_bits(static_cast<std::uint32_t>(
+        bits_ >> (place == 0 ? kFirstFillAt : kSecondFillAt) & 0xffffff));
+  }
 
-  MessageKind kind_;
-  std::uint8_t flags_ = 0;
-  union {
-    std::array<Fill, 2> fills_;
-    ListAt list_;
-  };
+  std::uint64_t bits_;
 };
-static_assert(sizeof(Message) == 8 && Message::kind_offset() == 0);
+static_assert(sizeof(Message) == 8 && std::is_trivially_copyable_v<Message>);
 
 }  // namespace quarvex::syntax
