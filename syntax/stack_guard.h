@@ -21,27 +21,49 @@ inline constexpr std::size_t kParseStackReserve = std::size_t{64} * 1024;
 // read once per thread and kept.
 std::size_t stack_remaining();
 
-// The bounds of this thread's stack, read on first use. Constant-initialised, so that loading
-// the plug-in runs no initialiser and reading them needs no wrapper.
-struct StackBounds {
-  std::uintptr_t low = 0;  // lowest usable address
-  std::uintptr_t high = 0;
-  bool read = false;
+// The addresses of this thread's stack where less than `kParseStackReserve` is left below, as
+// the one range a rule's test compares with: from `floor` on, fewer than `size` bytes. Until
+// the thread's bounds are read the range is every address, so that the first test reads them;
+// where the bounds are unknown it is empty. Constant-initialised, so that loading the plug-in
+// runs no initialiser and reading it needs no wrapper.
+struct ExhaustedRange {
+  std::uintptr_t floor = 0;  // one above the lowest usable address
+  std::uintptr_t size = UINTPTR_MAX;
 };
-extern constinit thread_local StackBounds t_stack_bounds;
+extern constinit thread_local ExhaustedRange t_exhausted_range;
 
-// `stack_exhausted` on a thread whose bounds are not read yet.
-bool stack_exhausted_first(std::size_t reserve);
+// The exact test at `here`, where the range says the stack may be exhausted (or the bounds are
+// not read yet): out of line, as it is taken only near the stack's end.
+bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve);
+
+// The stack pointer: where the caller's frame ends. Read without a frame pointer, which
+// `__builtin_frame_address` would make every recursive rule set up.
+[[gnu::always_inline]] inline std::uintptr_t stack_position() {
+#if defined(__x86_64__)
+  std::uintptr_t sp;
+  asm("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+#elif defined(__aarch64__)
+  std::uintptr_t sp;
+  asm("mov %0, sp" : "=r"(sp));
+  return sp;
+#else
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#endif
+}
 
 // Whether fewer than `reserve` bytes remain below the caller. Inline: every recursive rule
-// asks, so the answer is a few comparisons against the caller's own frame. A stack that the
-// thread's bounds do not describe (one a host switched to, as stack-growing runtimes do) has
-// no known end and is never exhausted.
+// asks, so the answer is one comparison of the stack pointer with the thread's range. A stack
+// that the thread's bounds do not describe (one a host switched to, as stack-growing runtimes
+// do) has no known end and is never exhausted.
 [[gnu::always_inline]] inline bool stack_exhausted(std::size_t reserve) {
-  const StackBounds& bounds = t_stack_bounds;
-  if (!bounds.read) return stack_exhausted_first(reserve);
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return here > bounds.low && here < bounds.high && here - bounds.low < reserve;
+  const std::uintptr_t here = stack_position();
+  // The range covers the reserve of the rules; a larger one is tested exactly.
+  if (reserve > kParseStackReserve) return stack_exhausted_at(here, reserve);
+  const ExhaustedRange& range = t_exhausted_range;
+  if (here - range.floor >= range.size) [[likely]]
+    return false;
+  return stack_exhausted_at(here, reserve);
 }
 
 // The error that ends a parse nested too deep for the stack: at the next token, the opening

@@ -41,22 +41,50 @@ TEST(StackGuard, DeeperFramesHaveLessLeft) {
   EXPECT_LT(outer - inner, 20 * kKiB);
 }
 
+// The rules' test, from a thread's first call on: a stack smaller than the reserve is
+// exhausted throughout, a larger one until the last reserve below, and a reserve other than
+// the rules' is tested as exactly.
+TEST(StackGuard, TheRulesTestAgreesWithWhatRemains) {
+  for (std::size_t size : {32 * kKiB, 256 * kKiB}) {
+    SCOPED_TRACE(size);
+    bool first = false, second = false, larger = false, smaller = true;
+    std::size_t remaining = 0;
+    run_on_stack(size, [&] {
+      first = syntax::stack_exhausted(syntax::kParseStackReserve);
+      second = syntax::stack_exhausted(syntax::kParseStackReserve);
+      remaining = syntax::stack_remaining();
+      larger = syntax::stack_exhausted(remaining + 64 * kKiB);
+      smaller = syntax::stack_exhausted(remaining - 4 * kKiB);
+    });
+    const bool exhausted = size < syntax::kParseStackReserve;
+    EXPECT_EQ(first, exhausted);
+    EXPECT_EQ(second, exhausted);
+    EXPECT_TRUE(larger);
+    EXPECT_FALSE(smaller);
+  }
+}
+
 ucontext_t g_caller, g_foreign;
 std::size_t g_on_foreign_stack = 0;
+bool g_exhausted_on_foreign_stack = true;
 
 void measure_on_foreign_stack() {
   g_on_foreign_stack = syntax::stack_remaining();
+  g_exhausted_on_foreign_stack = syntax::stack_exhausted(syntax::kParseStackReserve);
 }
 
 TEST(StackGuard, AStackTheThreadDoesNotOwnIsNeverExhausted) {
-  std::vector<char> stack(256 * kKiB);
+  // Smaller than the reserve: exhausted, were it the thread's.
+  std::vector<char> stack(32 * kKiB);
   ASSERT_EQ(getcontext(&g_foreign), 0);
   g_foreign.uc_stack.ss_sp = stack.data();
   g_foreign.uc_stack.ss_size = stack.size();
   g_foreign.uc_link = &g_caller;
+  (void)syntax::stack_remaining();  // the thread's bounds read here, where there is room
   makecontext(&g_foreign, &measure_on_foreign_stack, 0);
   ASSERT_EQ(swapcontext(&g_caller, &g_foreign), 0);
   EXPECT_EQ(g_on_foreign_stack, SIZE_MAX);
+  EXPECT_FALSE(g_exhausted_on_foreign_stack);
 }
 
 }  // namespace
