@@ -221,11 +221,13 @@ class [[nodiscard]] Parsed {
 // no entry has, when it holds a value). Two words, returned in two registers and read and
 // written as words: a rule that only consumes, or gives a span, a flag, a path's or a pattern's
 // shape, costs no memory round trip to return, and a result kept in a rule's frame is no byte
-// array (which would cost that rule a stack canary).
+// array (which would cost that rule a stack canary). A value of up to eight bytes lies in the
+// second word, so that the first is the tag alone: a caller that tests a result made in the
+// rule it inlined sees a constant.
 template <class T>
 requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
          std::is_trivially_copyable_v<T>) class [[nodiscard]] Parsed<T, ParseError> {
-  static constexpr std::size_t kValueAt = 4;
+  static constexpr std::size_t kValueAt = sizeof(T) <= 8 ? 8 : 4;
   static constexpr std::uint64_t kValueTag = static_cast<std::uint8_t>(ParseError::kNoMessage);
 
  public:
@@ -235,11 +237,9 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
     if constexpr (std::is_empty_v<T>) {
       // Nothing to keep.
     } else if constexpr (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4) {
-      low_ |= std::uint64_t{std::bit_cast<Unsigned<sizeof(T)>>(value)} << 32;
+      high_ = std::bit_cast<Unsigned<sizeof(T)>>(value);
     } else if constexpr (sizeof(T) == 8) {
-      const auto image = std::bit_cast<EightBytes>(value);
-      low_ |= std::uint64_t{image.first} << 32;
-      high_ = image.second;
+      high_ = std::bit_cast<std::uint64_t>(value);
     } else if constexpr (sizeof(T) == 12) {
       const auto image = std::bit_cast<TwelveBytes>(value);
       low_ |= std::uint64_t{image.first} << 32;
@@ -280,10 +280,7 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
   template <std::size_t n>
   using Unsigned = std::conditional_t<n == 1, std::uint8_t,
                                       std::conditional_t<n == 2, std::uint16_t, std::uint32_t>>;
-  // A value of eight or twelve bytes as four-byte integers.
-  struct EightBytes {
-    std::uint32_t first, second;
-  };
+  // A value of twelve bytes as four-byte integers.
   struct TwelveBytes {
     std::uint32_t first, second, third;
   };
@@ -293,7 +290,7 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
     return reinterpret_cast<const unsigned char*>(this) + kValueAt;
   }
 
-  Word low_;  // the tag in its low byte, then the value's first four bytes
+  Word low_;  // the tag in its low byte, then a value of twelve bytes begins
   Word high_;
 };
 
