@@ -40,15 +40,17 @@ struct GroupRecord {
   // Built in place in its table (a constructor: not every compiler builds aggregates from
   // parentheses yet).
   GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, TokenStream&& stream_)
-      : delimiter(delimiter_), spans(spans_), stream(std::move(stream_)) {}
+      : delimiter(delimiter_), spans(spans_), stream(stream_.release()) {}
   // From the handle as a reply carries it (0: none): no stream object on the way.
   GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, std::uint32_t stream_)
       : delimiter(delimiter_), spans(spans_), stream(stream_) {}
 
   Delimiter delimiter;
   DelimSpan spans;
-  // The compiler's handle (none for an empty group).
-  TokenStream stream;
+  // The compiler's handle (0: none, as for an empty group). A plain number, so that the tables
+  // go away without a look at each group: their reader gives every handle it still holds to a
+  // stream, or leaves it to the compiler, which frees it when the call ends.
+  std::uint32_t stream;
   // Where the reader of the records put the group's own trees once it read them: positions
   // [first, end) in `trees`, `end` being the record it closes them with; 0 until then.
   std::uint32_t first = 0;

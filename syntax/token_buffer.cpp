@@ -38,9 +38,7 @@ TokenBuffer::TokenBuffer(host::TokenStream stream) {
   fill(stream.release(), kTopLevel);
 }
 
-TokenBuffer::~TokenBuffer() {
-  for (host::GroupRecord& g : tables_.groups) (void)g.stream.release();
-}
+TokenBuffer::~TokenBuffer() = default;
 
 host::Punct TokenBuffer::punct(std::uint32_t pos) const {
   const TokenCode c = code(pos);
@@ -98,7 +96,7 @@ void TokenBuffer::fill_invisible() {
     const std::uint32_t owner = invisible_.back();
     invisible_.pop_back();
     filled_.push_back(owner);
-    append(tables_.groups[node(owner).link].stream.release(), owner);
+    append(std::exchange(tables_.groups[node(owner).link].stream, 0), owner);
   }
   landings_.resize(tables_.groups.size());
   // Inner groups sit at higher positions than the groups holding them: compute theirs first.
@@ -130,7 +128,7 @@ void TokenBuffer::enter(std::uint32_t group) {
   // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
   // an untouched copy of the whole item, and only a part printed on its own rebuilds the
   // groups it entered.
-  fill(record(group).stream.release(), group);
+  fill(std::exchange(record(group).stream, 0), group);
 }
 
 std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,
@@ -179,7 +177,8 @@ void TokenBuffer::print(std::uint32_t index, std::vector<host::TokenTree>& out) 
   } else if (c != code::kEnd) {
     host::GroupRecord& g = record(index);
     if (g.end == 0) {
-      out.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
+      out.emplace_back(
+          host::Group(g.delimiter, host::TokenStream(std::exchange(g.stream, 0)), g.spans));
       return;
     }
     // A filled group gave its handle to the compiler: rebuild it from its children.
@@ -210,14 +209,23 @@ void TokenBuffer::print_between(std::uint32_t from, std::uint32_t to, std::uint3
 }
 
 void TokenBuffer::release_held() {
+  // Nearly always the grammar entered every group, or the parts took them: nothing to send.
+  for (std::size_t i = 0; i < tables_.groups.size(); ++i) {
+    if (tables_.groups[i].stream != 0) return release_held_from(i);
+  }
+}
+
+void TokenBuffer::release_held_from(std::size_t first) {
   std::vector<host::TokenTree> held;
-  for (host::GroupRecord& g : tables_.groups) {
-    if (g.stream.handle() != 0) {
-      held.emplace_back(host::Group(g.delimiter, std::move(g.stream), g.spans));
+  for (std::size_t i = first; i < tables_.groups.size(); ++i) {
+    host::GroupRecord& g = tables_.groups[i];
+    if (g.stream != 0) {
+      held.emplace_back(
+          host::Group(g.delimiter, host::TokenStream(std::exchange(g.stream, 0)), g.spans));
     }
   }
   // One stream of all of them, dropped at once: two round trips instead of one per handle.
-  if (!held.empty()) host::TokenStream released = host::TokenStream::from_trees(held);
+  host::TokenStream released = host::TokenStream::from_trees(held);
 }
 
 }  // namespace quarvex::syntax

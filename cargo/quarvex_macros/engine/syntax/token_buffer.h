@@ -81,7 +81,7 @@ class TokenBuffer {
   };
   Contents contents(std::uint32_t group) {
     const std::uint32_t link = node(group).link;
-    if (tables_.groups[link].end == 0) fill(tables_.groups[link].stream.release(), group);
+    if (tables_.groups[link].end == 0) fill(std::exchange(tables_.groups[link].stream, 0), group);
     const host::GroupRecord& g = tables_.groups[link];
     return {g.first, g.end, g.spans.close};
   }
@@ -97,6 +97,9 @@ class TokenBuffer {
   void release_held();
 
  private:
+  // The same from group `first` (the first that holds its handle) on.
+  [[gnu::noinline]] void release_held_from(std::size_t first);
+
   static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
   const host::TreeRecord& node(std::uint32_t pos) const { return tables_.trees[pos]; }
@@ -123,9 +126,9 @@ class TokenBuffer {
   host::TreeRecords tables_;
   // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
   // own, with room for as many nodes as the records have when it grows.
-  // The first codes live in the buffer itself: a stream of a few trees (an attribute's
-  // arguments) allocates no table.
-  static constexpr std::size_t kInlineCodes = 16;
+  // The first codes live in the buffer itself: an attribute's arguments, and most functions,
+  // allocate no table.
+  static constexpr std::size_t kInlineCodes = 256;
   TokenCode inline_codes_[kInlineCodes];
   TokenCode* codes_ = inline_codes_;
   std::unique_ptr<TokenCode[]> heap_codes_;
