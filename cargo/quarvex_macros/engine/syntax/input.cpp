@@ -24,8 +24,11 @@ std::uint32_t Read::resolve(std::uint32_t at) {
 
 Input Input::top_level(Read& read) {
   const TokenBuffer& buffer = read.buffer();
-  return Input(&read, Cursor(&buffer, 0, buffer.top_end()), host::Span::call_site(),
-               read.new_record(), Kind::TopLevel);
+  // A level holds no end node before its own, so position 0 holds a token or is the end; and
+  // the top level's end node carries the call site, the span of the end of the stream.
+  const std::uint32_t end = buffer.top_end();
+  return Input(&read, Cursor::at_token(&buffer, 0, end), buffer.span(end), read.new_record(),
+               Kind::TopLevel);
 }
 
 void Input::note_leftover() {

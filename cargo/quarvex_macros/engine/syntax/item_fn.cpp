@@ -186,6 +186,9 @@ Reported<FunctionItem> parse_function_item(host::TokenStream item) {
 
 Reported<host::Ident> parse_identifier(host::TokenStream args) {
   TokenBuffer buffer(std::move(args));
+  // The usual arguments, one identifier that is no reserved word, told by the codes: the rules
+  // below would take it and find nothing after it (the level holds no group to release).
+  if (buffer.top_end() == 1 && codes::kIdent.contains(buffer.code(0))) return buffer.ident(0);
   Read read(buffer);
   auto ident = parse_identifier_in(read);
   buffer.release_held();
