@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -11,26 +13,45 @@ namespace quarvex::syntax {
 
 namespace {
 
-// The code of a record that is no identifier, by kind and detail; its flag (a punctuation's
-// joint, false for the others) adds one, which turns an Alone code into the Joint one. A table:
-// no branch per kind.
-using RecordCodes = std::array<std::array<TokenCode, 256>, 5>;
+// The code of a record by kind and detail, one table: no branch per kind. An identifier's is
+// kIdent, for the test of its words; for the others the flag (a punctuation's joint, false
+// for the rest) adds one, which turns an Alone code into the Joint one.
+constexpr std::size_t kKinds = 5;
+using RecordCodes = std::array<TokenCode, kKinds * 256>;
+constexpr std::size_t record_index(host::TreeRecord::Kind kind, std::size_t detail) {
+  return static_cast<std::size_t>(kind) * 256 + detail;
+}
 constexpr RecordCodes kRecordCode = [] {
   RecordCodes t{};
   for (std::size_t d = 0; d < 256; ++d) {
-    t[static_cast<std::size_t>(host::TreeRecord::Kind::Group)][d] =
+    t[record_index(host::TreeRecord::Kind::Group, d)] =
         d <= static_cast<std::size_t>(host::Delimiter::None)
             ? group_code(static_cast<host::Delimiter>(d))
             : code::kEnd;
-    t[static_cast<std::size_t>(host::TreeRecord::Kind::Punct)][d] =
-        punct_code(static_cast<char>(d), false);
-    t[static_cast<std::size_t>(host::TreeRecord::Kind::Literal)][d] =
+    t[record_index(host::TreeRecord::Kind::Punct, d)] = punct_code(static_cast<char>(d), false);
+    t[record_index(host::TreeRecord::Kind::Ident, d)] = code::kIdent;
+    t[record_index(host::TreeRecord::Kind::Literal, d)] =
         d <= static_cast<std::size_t>(host::LitKind::ErrWithGuar)
             ? literal_code(static_cast<host::LitKind>(d))
             : code::kEnd;
   }
   return t;
 }();
+static_assert(static_cast<std::size_t>(host::TreeRecord::Kind::End) < kKinds);
+
+// The same index from a record: its detail and kind are adjacent bytes, which one load reads
+// as this number on a little-endian machine.
+[[gnu::always_inline]] inline std::size_t record_index(const host::TreeRecord& t) {
+  static_assert(offsetof(host::TreeRecord, kind) == offsetof(host::TreeRecord, detail) + 1);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t index;
+    std::memcpy(&index, reinterpret_cast<const char*>(&t) + offsetof(host::TreeRecord, detail),
+                sizeof index);
+    return index;
+  } else {
+    return record_index(t.kind, t.detail);
+  }
+}
 
 }  // namespace
 
@@ -57,27 +78,28 @@ inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   // codes would otherwise make every record's address be loaded again.
   TokenCode* const codes = codes_;
   const host::TreeRecord* const records = trees.data();
-  for (std::uint32_t i = first; i < end; ++i) {
-    const host::TreeRecord& t = records[i];
-    if (t.kind == host::TreeRecord::Kind::Ident) {
-      codes[i] = ident_code(t.name(), t.flag);
+  // One pointer per table and no index: the position is worked out for the rare invisible group.
+  const host::TreeRecord* t = records + first;
+  for (TokenCode *at = codes + first, *const stop = codes + end; at != stop; ++at, ++t) {
+    auto c = kRecordCode[record_index(*t)];
+    if (c == code::kIdent) {
+      *at = ident_code(t->name(), t->flag);
       continue;
     }
-    const auto c =
-        static_cast<TokenCode>(kRecordCode[static_cast<std::size_t>(t.kind)][t.detail] + t.flag);
-    codes[i] = c;
+    c = static_cast<TokenCode>(c + t->flag);
+    *at = c;
     if (c == code::kNoneGroup) [[unlikely]]
-      invisible_.push_back(i);
+      invisible_.push_back(static_cast<std::uint32_t>(at - codes));
   }
   codes[end] = code::kEnd;
   if (owner == kTopLevel) {
     trees.push_back(
-        {nullptr, owner, host::Span::call_site(), host::TreeRecord::Kind::End, 0, false});
+        {nullptr, owner, host::Span::call_site(), 0, host::TreeRecord::Kind::End, false});
     top_end_ = end;
     return;
   }
   host::GroupRecord& g = tables_.groups[records[owner].link];
-  trees.push_back({nullptr, owner, g.spans.close, host::TreeRecord::Kind::End, 0, false});
+  trees.push_back({nullptr, owner, g.spans.close, 0, host::TreeRecord::Kind::End, false});
   g.first = first;
   g.end = end;
 }
