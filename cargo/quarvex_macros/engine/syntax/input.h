@@ -74,7 +74,8 @@ class Input {
     // The only change a parse makes to the buffer: filling the level of the group it enters.
     TokenBuffer& buffer = parent.read_->buffer();
     const TokenBuffer::Contents c = buffer.contents(group);
-    return Input(parent.read_, Cursor(&buffer, c.first, c.end), c.close, parent.record_,
+    // A level's own trees hold no end node: the first is a token, or the end.
+    return Input(parent.read_, Cursor::at_token(&buffer, c.first, c.end), c.close, parent.record_,
                  Kind::Contents);
   }
 
