@@ -50,6 +50,12 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
       {"..=", punct(".."), true},
       {"«::»", punct("::"), true},   // peeks look through invisible groups
       {"«:»:", punct("::"), false},  // a group boundary is not a joint
+      {"&=", punct("&&"), false},
+      {"...", punct("..="), false},
+      {"..", punct("..="), false},     // the level ends after the second character
+      {"..«=»", punct("..="), false},  // a character before a group is not joined to it
+      {"«..=»", punct("..="), true},
+      {"::«»", punct("::"), true},
       {"«» «fn»", keyword("fn"), true},
       {"'a", kLifetime, true},
       {"'a'", kLifetime, false},

@@ -26,8 +26,24 @@ std::optional<Cursor> literal_end(Cursor at) {
 
 }  // namespace
 
-bool peek_joint_punct(Cursor at, PunctCodes text) {
+namespace {
+// The walk that looks through invisible groups between the characters.
+[[gnu::noinline]] bool joint_punct_through_groups(Cursor at, PunctCodes text) {
   return joint_punct_at(at, text);
+}
+}  // namespace
+
+bool peek_joint_punct(Cursor at, PunctCodes text) {
+  // Characters side by side, with no invisible group or end among them, are told by the codes
+  // at consecutive positions: each a token, read where it stands.
+  const TokenBuffer& buffer = *at.buffer();
+  const std::size_t last = text.length - 1;
+  for (std::size_t i = 0;; ++i) {
+    const TokenCode c = buffer.code(at.pos() + static_cast<std::uint32_t>(i));
+    if (c == code::kEnd || c == code::kNoneGroup) return joint_punct_through_groups(at, text);
+    if (i == last) return alone(c) == text.codes[last];
+    if (c != text.codes[i]) return false;
+  }
 }
 
 bool TokenKind::peek_other(Cursor at) const {
@@ -81,10 +97,10 @@ Parsed<host::Ident> parse_ident(Input& in) {
 }
 
 Parsed<host::Ident> parse_any_ident(Input& in) {
-  auto id = in.cursor().ident();
-  if (!id) return in.error(MessageKind::ExpectedIdent);
-  in.advance(id->second);
-  return id->first;
+  const Cursor c = in.cursor().ignore_none();
+  if (!codes::kAnyIdent.contains(c.raw_code())) return in.error(MessageKind::ExpectedIdent);
+  in.advance(c.next_sibling());
+  return c.buffer()->ident(c.pos());
 }
 
 Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
