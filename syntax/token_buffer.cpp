@@ -56,7 +56,7 @@ static_assert(static_cast<std::size_t>(host::TreeRecord::Kind::End) < kKinds);
 }  // namespace
 
 TokenBuffer::TokenBuffer(host::TokenStream stream) {
-  fill(stream.release(), kTopLevel);
+  fill_top(stream.release());
 }
 
 TokenBuffer::~TokenBuffer() = default;
@@ -67,7 +67,7 @@ host::Punct TokenBuffer::punct(std::uint32_t pos) const {
                      node(pos).span);
 }
 
-inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
+inline TokenBuffer::Level TokenBuffer::read_level(std::uint32_t stream) {
   std::vector<host::TreeRecord>& trees = tables_.trees;
   const auto first = static_cast<std::uint32_t>(trees.size());
   // No handle: an empty group, with nothing to fetch.
@@ -77,9 +77,8 @@ inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
   // The codes of the new trees, in one pass over their records. Local pointers: the stores of
   // codes would otherwise make every record's address be loaded again.
   TokenCode* const codes = codes_;
-  const host::TreeRecord* const records = trees.data();
   // One pointer per table and no index: the position is worked out for the rare invisible group.
-  const host::TreeRecord* t = records + first;
+  const host::TreeRecord* t = trees.data() + first;
   for (TokenCode *at = codes + first, *const stop = codes + end; at != stop; ++at, ++t) {
     auto c = kRecordCode[record_index(*t)];
     if (c == code::kIdent) {
@@ -92,21 +91,29 @@ inline void TokenBuffer::append(std::uint32_t stream, std::uint32_t owner) {
       invisible_.push_back(static_cast<std::uint32_t>(at - codes));
   }
   codes[end] = code::kEnd;
-  if (owner == kTopLevel) {
-    trees.push_back(
-        {nullptr, owner, host::Span::call_site(), 0, host::TreeRecord::Kind::End, false});
-    top_end_ = end;
-    return;
-  }
-  host::GroupRecord& g = tables_.groups[records[owner].link];
-  trees.push_back({nullptr, owner, g.spans.close, 0, host::TreeRecord::Kind::End, false});
-  g.first = first;
-  g.end = end;
+  return {first, end};
 }
 
-void TokenBuffer::fill(std::uint32_t stream, std::uint32_t owner) {
-  append(stream, owner);
+inline void TokenBuffer::append_group(std::uint32_t group, std::uint32_t link) {
+  const Level level = read_level(std::exchange(tables_.groups[link].stream, 0));
+  // The table of groups may have moved while the level was read.
+  host::GroupRecord& g = tables_.groups[link];
+  tables_.trees.push_back({nullptr, group, g.spans.close, 0, host::TreeRecord::Kind::End, false});
+  g.first = level.first;
+  g.end = level.end;
+}
+
+void TokenBuffer::fill_top(std::uint32_t stream) {
+  const Level level = read_level(stream);
+  tables_.trees.push_back(
+      {nullptr, kTopLevel, host::Span::call_site(), 0, host::TreeRecord::Kind::End, false});
+  top_end_ = level.end;
   // A read looks through every invisible group on the level at once: they are filled with it.
+  if (!invisible_.empty()) fill_invisible();
+}
+
+void TokenBuffer::fill_group(std::uint32_t group, std::uint32_t link) {
+  append_group(group, link);
   if (!invisible_.empty()) fill_invisible();
 }
 
@@ -118,7 +125,7 @@ void TokenBuffer::fill_invisible() {
     const std::uint32_t owner = invisible_.back();
     invisible_.pop_back();
     filled_.push_back(owner);
-    append(std::exchange(tables_.groups[node(owner).link].stream, 0), owner);
+    append_group(owner, node(owner).link);
   }
   landings_.resize(tables_.groups.size());
   // Inner groups sit at higher positions than the groups holding them: compute theirs first.
@@ -150,7 +157,7 @@ void TokenBuffer::enter(std::uint32_t group) {
   // Entering consumes the group's handle: an expansion that keeps the item as it is sends back
   // an untouched copy of the whole item, and only a part printed on its own rebuilds the
   // groups it entered.
-  fill(std::exchange(record(group).stream, 0), group);
+  fill_group(group, node(group).link);
 }
 
 std::uint32_t TokenBuffer::look_through(std::uint32_t pos, std::uint32_t scope,

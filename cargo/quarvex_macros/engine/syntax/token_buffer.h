@@ -81,7 +81,7 @@ class TokenBuffer {
   };
   Contents contents(std::uint32_t group) {
     const std::uint32_t link = node(group).link;
-    if (tables_.groups[link].end == 0) fill(std::exchange(tables_.groups[link].stream, 0), group);
+    if (tables_.groups[link].end == 0) fill_group(group, link);
     const host::GroupRecord& g = tables_.groups[link];
     return {g.first, g.end, g.spans.close};
   }
@@ -110,11 +110,20 @@ class TokenBuffer {
   const host::GroupRecord& record(std::uint32_t group) const {
     return tables_.groups[node(group).link];
   }
-  // Fills the level of `owner` (a group node, or kTopLevel) from `stream` (a handle the host
-  // owned, or 0), then the invisible groups on it and in them.
-  void fill(std::uint32_t stream, std::uint32_t owner);
-  // Reads the trees of one level straight from the host, then closes it with its end node.
-  [[gnu::always_inline]] inline void append(std::uint32_t stream, std::uint32_t owner);
+  // Fills the top level from `stream` (a handle the host owned, or 0), then the invisible
+  // groups on it and in them.
+  void fill_top(std::uint32_t stream);
+  // The same for the level of the group at node `group`, entry `link` in the groups.
+  void fill_group(std::uint32_t group, std::uint32_t link);
+  // Reads the trees of one level straight from the host and gives their positions, with their
+  // codes and the code of the end node after them (which the caller appends).
+  struct Level {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  [[gnu::always_inline]] inline Level read_level(std::uint32_t stream);
+  // Reads a group's level and closes it with its end node.
+  [[gnu::always_inline]] inline void append_group(std::uint32_t group, std::uint32_t link);
   // Room for the codes up to position `end`, keeping those before `kept`.
   [[gnu::noinline]] void grow_codes(std::uint32_t kept, std::uint32_t end);
   // The invisible groups that the last level read holds, and those inside them.
