@@ -177,21 +177,8 @@ Parsed<host::Literal> parse_lit_str(Input& in) {
   return lit->first;
 }
 
-namespace {
-// Out of line: the error's bytes then need no room in the frame of every group entered.
-[[gnu::cold, gnu::noinline]] Parsed<Input> missing_delimiter(const Input& in,
-                                                             host::Delimiter delimiter) {
+Parsed<Input> missing_delimiter(const Input& in, host::Delimiter delimiter) {
   return in.error(expected_delimiter_message(delimiter));
-}
-}  // namespace
-
-Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
-  if (stack_exhausted(kParseStackReserve)) return result_too_deep<Input>(in);
-  // The group's code decides; only the position is needed to enter it.
-  const Cursor c = delimiter == host::Delimiter::None ? in.cursor() : in.cursor().ignore_none();
-  if (c.raw_code() != group_code(delimiter)) return missing_delimiter(in, delimiter);
-  in.advance(c.next_sibling());
-  return Input::contents(in, c.pos());
 }
 
 Parsed<GroupAt> parse_any_delimiter(Input& in) {
