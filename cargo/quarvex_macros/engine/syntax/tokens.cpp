@@ -84,7 +84,7 @@ bool peek3(const Input& in, const TokenKind& kind) {
   return third && kind.peek(*third);
 }
 
-Parsed<host::Ident> parse_ident(Input& in) {
+Parsed<host::Ident> parse_ident_here(Input& in) {
   const Cursor c = in.cursor().ignore_none();
   const TokenCode k = c.raw_code();
   if (codes::kIdent.contains(k)) {
@@ -96,7 +96,7 @@ Parsed<host::Ident> parse_ident(Input& in) {
   return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {k, 0, 0})));
 }
 
-Parsed<host::Ident> parse_any_ident(Input& in) {
+Parsed<host::Ident> parse_any_ident_here(Input& in) {
   const Cursor c = in.cursor().ignore_none();
   if (!codes::kAnyIdent.contains(c.raw_code())) return in.error(MessageKind::ExpectedIdent);
   in.advance(c.next_sibling());

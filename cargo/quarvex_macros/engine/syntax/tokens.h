@@ -218,9 +218,24 @@ bool peek2_at_invisible_group(const Input& in, const TokenKind& kind);
 bool peek3(const Input& in, const TokenKind& kind);
 
 // The identifier rule: an identifier that is not a reserved word.
-Parsed<host::Ident> parse_ident(Input& in);
+Parsed<host::Ident> parse_ident_here(Input& in);
+[[gnu::always_inline]] inline Parsed<host::Ident> parse_ident(Input& in) {
+  // An identifier where it stands is decided at the call.
+  if (const Cursor c = in.cursor(); codes::kIdent.contains(c.raw_code())) {
+    in.advance(c.next_sibling());
+    return c.buffer()->ident(c.pos());
+  }
+  return parse_ident_here(in);
+}
 // Any identifier, reserved words included.
-Parsed<host::Ident> parse_any_ident(Input& in);
+Parsed<host::Ident> parse_any_ident_here(Input& in);
+[[gnu::always_inline]] inline Parsed<host::Ident> parse_any_ident(Input& in) {
+  if (const Cursor c = in.cursor(); codes::kAnyIdent.contains(c.raw_code())) {
+    in.advance(c.next_sibling());
+    return c.buffer()->ident(c.pos());
+  }
+  return parse_any_ident_here(in);
+}
 // A keyword; gives its span.
 Parsed<host::Span> parse_keyword_here(Input& in, Word word);
 [[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
