@@ -7,14 +7,8 @@
 
 namespace quarvex::syntax {
 
-std::uint32_t Read::new_record() {
-  const std::uint32_t at = records_++;
-  if (at < kInlineRecords) {
-    std::construct_at(&inline_records_[at].record);
-  } else {
-    more_records_.emplace_back();
-  }
-  return at;
+void Read::more_record() {
+  more_records_.emplace_back();
 }
 
 std::uint32_t Read::resolve(std::uint32_t at) {
