@@ -137,7 +137,7 @@ class TokenBuffer {
   // own, with room for as many nodes as the records have when it grows.
   // The first codes live in the buffer itself: an attribute's arguments, and most functions,
   // allocate no table.
-  static constexpr std::size_t kInlineCodes = 256;
+  static constexpr std::size_t kInlineCodes = 512;
   TokenCode inline_codes_[kInlineCodes];
   TokenCode* codes_ = inline_codes_;
   std::unique_ptr<TokenCode[]> heap_codes_;

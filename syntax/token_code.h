@@ -228,7 +228,8 @@ struct Slot {
   std::uint32_t tail;
   TokenCode code;
 };
-extern const std::array<Slot, 256> kSlots;
+// Hidden: read at its address within the library, not through the table of exported symbols.
+[[gnu::visibility("hidden")]] extern const std::array<Slot, 256> kSlots;
 
 // The bytes of a T at `p` as a little-endian number, whatever the machine's order.
 template <class T>

@@ -82,6 +82,8 @@ Status finish_read(Input& top) {
   if (const LeftoverRecord& r = top.read_->record(top.read_->resolve(top.record_)); r.value) {
     return ParseError(r.value->span, leftover_message(r.value->delimiter));
   }
+  // A whole read nearly always ends at the end of the stream: nothing to look into.
+  if (top.cursor().eof()) return ok();
   if (std::optional<Leftover> leftover = first_leftover(top.cursor())) {
     return ParseError(leftover->span, MessageKind::UnexpectedToken);
   }
