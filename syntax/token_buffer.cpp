@@ -59,6 +59,10 @@ TokenBuffer::TokenBuffer(host::TokenStream stream) {
   fill_top(stream.release());
 }
 
+TokenBuffer::TokenBuffer(host::TreeRecords&& top_level) : tables_(std::move(top_level)) {
+  close_top(code_level(0));
+}
+
 TokenBuffer::~TokenBuffer() = default;
 
 host::Punct TokenBuffer::punct(std::uint32_t pos) const {
@@ -68,10 +72,14 @@ host::Punct TokenBuffer::punct(std::uint32_t pos) const {
 }
 
 inline TokenBuffer::Level TokenBuffer::read_level(std::uint32_t stream) {
-  std::vector<host::TreeRecord>& trees = tables_.trees;
-  const auto first = static_cast<std::uint32_t>(trees.size());
+  const auto first = static_cast<std::uint32_t>(tables_.trees.size());
   // No handle: an empty group, with nothing to fetch.
   if (stream != 0) host::backend().into_records(stream, tables_);
+  return code_level(first);
+}
+
+inline TokenBuffer::Level TokenBuffer::code_level(std::uint32_t first) {
+  std::vector<host::TreeRecord>& trees = tables_.trees;
   const auto end = static_cast<std::uint32_t>(trees.size());
   if (codes_room_ <= end) grow_codes(first, end);  // the new trees and their end node
   // The codes of the new trees, in one pass over their records. Local pointers: the stores of
@@ -104,7 +112,10 @@ inline void TokenBuffer::append_group(std::uint32_t group, std::uint32_t link) {
 }
 
 void TokenBuffer::fill_top(std::uint32_t stream) {
-  const Level level = read_level(stream);
+  close_top(read_level(stream));
+}
+
+void TokenBuffer::close_top(Level level) {
   tables_.trees.push_back(
       {nullptr, kTopLevel, host::Span::call_site(), 0, host::TreeRecord::Kind::End, false});
   top_end_ = level.end;

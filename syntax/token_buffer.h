@@ -33,6 +33,8 @@ class TokenBuffer {
   // Fetches the top level of `stream` and the invisible groups on it (one round trip each;
   // none for a stream without a handle).
   explicit TokenBuffer(host::TokenStream stream);
+  // The same for a stream whose top level (and nothing else) was read into `top_level`.
+  explicit TokenBuffer(host::TreeRecords&& top_level);
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
   // Talks to no one: handles still held are given up, and the compiler frees them when the
@@ -122,6 +124,10 @@ class TokenBuffer {
     std::uint32_t end;
   };
   [[gnu::always_inline]] inline Level read_level(std::uint32_t stream);
+  // The codes of the records from `first` on, the last level read.
+  [[gnu::always_inline]] inline Level code_level(std::uint32_t first);
+  // Closes the top level with its end node, then fills the invisible groups on it.
+  void close_top(Level level);
   // Reads a group's level and closes it with its end node.
   [[gnu::always_inline]] inline void append_group(std::uint32_t group, std::uint32_t link);
   // Room for the codes up to position `end`, keeping those before `kept`.
