@@ -117,8 +117,8 @@ class TokenBuffer {
   void fill_top(std::uint32_t stream);
   // The same for the level of the group at node `group`, entry `link` in the groups.
   void fill_group(std::uint32_t group, std::uint32_t link);
-  // Reads the trees of one level straight from the host and gives their positions, with their
-  // codes and the code of the end node after them (which the caller appends).
+  // Reads the trees of one level straight from the host and gives their positions; their
+  // codes are set, and the code of the end node after them (the caller appends the node).
   struct Level {
     std::uint32_t first;
     std::uint32_t end;
