@@ -87,16 +87,19 @@ inline TokenBuffer::Level TokenBuffer::code_level(std::uint32_t first) {
   TokenCode* const codes = codes_;
   // One pointer per table and no index: the position is worked out for the rare invisible group.
   const host::TreeRecord* t = trees.data() + first;
+  static_assert(code::kIdent == code::kNoneGroup + 1);
   for (TokenCode *at = codes + first, *const stop = codes + end; at != stop; ++at, ++t) {
-    auto c = kRecordCode[record_index(*t)];
-    if (c == code::kIdent) {
+    const TokenCode c = kRecordCode[record_index(*t)];
+    // One test for the two codes that need more than the table: the identifier's words, and
+    // the invisible group (a group's flag is false) that is filled with the level.
+    if (static_cast<TokenCode>(c - code::kNoneGroup) > 1) {
+      *at = static_cast<TokenCode>(c + t->flag);
+    } else if (c == code::kIdent) {
       *at = ident_code(t->name(), t->flag);
-      continue;
-    }
-    c = static_cast<TokenCode>(c + t->flag);
-    *at = c;
-    if (c == code::kNoneGroup) [[unlikely]]
+    } else [[unlikely]] {
+      *at = c;
       invisible_.push_back(static_cast<std::uint32_t>(at - codes));
+    }
   }
   codes[end] = code::kEnd;
   return {first, end};
