@@ -185,7 +185,19 @@ Reported<FunctionItem> parse_function_item(host::TokenStream item) {
 }
 
 Reported<host::Ident> parse_identifier(host::TokenStream args) {
-  TokenBuffer buffer(std::move(args));
+  host::TreeRecords records;
+  std::move(args).into_records(records);
+  // The usual arguments, one identifier that is no reserved word, told by its record and its
+  // code, with no buffer: the rules below would take it and find nothing after it (and the
+  // level holds no group to release).
+  if (records.trees.size() == 1) {
+    if (const host::TreeRecord& t = records.trees[0];
+        t.kind == host::TreeRecord::Kind::Ident &&
+        codes::kIdent.contains(ident_code(t.name(), t.flag))) {
+      return host::Ident::from_host(t.name(), t.flag, t.span);
+    }
+  }
+  TokenBuffer buffer(std::move(records));
   Read read(buffer);
   auto ident = parse_identifier_in(read);
   buffer.release_held();

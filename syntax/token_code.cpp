@@ -6,29 +6,32 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr std::uint8_t kNoWord = word_slot::kNone;
-
 struct WordSlots {
-  std::array<std::uint8_t, 256> word{};
+  std::array<word_slot::Slot, 256> slot{};
   bool perfect = true;
 };
 
 constexpr WordSlots make_word_slots() {
   WordSlots s;
-  for (auto& w : s.word) w = kNoWord;
+  for (auto& slot : s.slot) slot = {0, 0, code::kIdent};
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const std::size_t slot = word_slot::of(kWords[i].data(), kWords[i].size());
-    if (s.word[slot] != kNoWord) s.perfect = false;
-    s.word[slot] = static_cast<std::uint8_t>(i);
+    if (kWords[i].size() > word_slot::kLongestWord) s.perfect = false;
+    const word_slot::WordBits bits = word_slot::bits_of(kWords[i]);
+    word_slot::Slot& slot = s.slot[word_slot::of(bits.head)];
+    if (slot.head != 0) s.perfect = false;
+    slot = {bits.head, bits.tail, static_cast<TokenCode>(code::kFirstWord + i)};
   }
   return s;
 }
 
 constexpr WordSlots kWordSlots = make_word_slots();
-static_assert(kWordSlots.perfect, "two words share a slot: pick another multiplier");
+static_assert(
+    kWordSlots.perfect,
+    "two words share a slot (pick another multiplier), or one is longer than kLongestWord");
+static_assert(word_slot::kLongestWord <= 12, "the tail of a word holds four bytes");
 
 }  // namespace
 
-constinit const std::array<std::uint8_t, 256> word_slot::kWordAt = kWordSlots.word;
+constinit const std::array<word_slot::Slot, 256> word_slot::kSlots = kWordSlots.slot;
 
 }  // namespace quarvex::syntax

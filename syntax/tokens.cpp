@@ -26,8 +26,24 @@ std::optional<Cursor> literal_end(Cursor at) {
 
 }  // namespace
 
-bool peek_joint_punct(Cursor at, PunctCodes text) {
+namespace {
+// The walk that looks through invisible groups between the characters.
+[[gnu::noinline]] bool joint_punct_through_groups(Cursor at, PunctCodes text) {
   return joint_punct_at(at, text);
+}
+}  // namespace
+
+bool peek_joint_punct(Cursor at, PunctCodes text) {
+  // Characters side by side, with no invisible group or end among them, are told by the codes
+  // at consecutive positions: each a token, read where it stands.
+  const TokenBuffer& buffer = *at.buffer();
+  const std::size_t last = text.length - 1;
+  for (std::size_t i = 0;; ++i) {
+    const TokenCode c = buffer.code(at.pos() + static_cast<std::uint32_t>(i));
+    if (c == code::kEnd || c == code::kNoneGroup) return joint_punct_through_groups(at, text);
+    if (i == last) return alone(c) == text.codes[last];
+    if (c != text.codes[i]) return false;
+  }
 }
 
 bool TokenKind::peek_other(Cursor at) const {
@@ -68,7 +84,7 @@ bool peek3(const Input& in, const TokenKind& kind) {
   return third && kind.peek(*third);
 }
 
-Parsed<host::Ident> parse_ident(Input& in) {
+Parsed<host::Ident> parse_ident_here(Input& in) {
   const Cursor c = in.cursor().ignore_none();
   const TokenCode k = c.raw_code();
   if (codes::kIdent.contains(k)) {
@@ -80,11 +96,11 @@ Parsed<host::Ident> parse_ident(Input& in) {
   return in.error(Message(MessageKind::FoundKeyword, Fill(Fill::Form::Text, {k, 0, 0})));
 }
 
-Parsed<host::Ident> parse_any_ident(Input& in) {
-  auto id = in.cursor().ident();
-  if (!id) return in.error(MessageKind::ExpectedIdent);
-  in.advance(id->second);
-  return id->first;
+Parsed<host::Ident> parse_any_ident_here(Input& in) {
+  const Cursor c = in.cursor().ignore_none();
+  if (!codes::kAnyIdent.contains(c.raw_code())) return in.error(MessageKind::ExpectedIdent);
+  in.advance(c.next_sibling());
+  return c.buffer()->ident(c.pos());
 }
 
 Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
@@ -161,13 +177,8 @@ Parsed<host::Literal> parse_lit_str(Input& in) {
   return lit->first;
 }
 
-Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // The group's code decides; only the position is needed to enter it.
-  const Cursor c = delimiter == host::Delimiter::None ? in.cursor() : in.cursor().ignore_none();
-  if (c.raw_code() != group_code(delimiter)) return in.error(expected_delimiter_message(delimiter));
-  in.advance(c.next_sibling());
-  return Input::contents(in, c.pos());
+Parsed<Input> missing_delimiter(const Input& in, host::Delimiter delimiter) {
+  return in.error(expected_delimiter_message(delimiter));
 }
 
 Parsed<GroupAt> parse_any_delimiter(Input& in) {

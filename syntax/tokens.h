@@ -12,6 +12,7 @@
 #include "syntax/cursor.h"
 #include "syntax/input.h"
 #include "syntax/parse_error.h"
+#include "syntax/stack_guard.h"
 #include "syntax/token_code.h"
 
 namespace quarvex::syntax {
@@ -217,9 +218,24 @@ bool peek2_at_invisible_group(const Input& in, const TokenKind& kind);
 bool peek3(const Input& in, const TokenKind& kind);
 
 // The identifier rule: an identifier that is not a reserved word.
-Parsed<host::Ident> parse_ident(Input& in);
+Parsed<host::Ident> parse_ident_here(Input& in);
+[[gnu::always_inline]] inline Parsed<host::Ident> parse_ident(Input& in) {
+  // An identifier where it stands is decided at the call.
+  if (const Cursor c = in.cursor(); codes::kIdent.contains(c.raw_code())) {
+    in.advance(c.next_sibling());
+    return c.buffer()->ident(c.pos());
+  }
+  return parse_ident_here(in);
+}
 // Any identifier, reserved words included.
-Parsed<host::Ident> parse_any_ident(Input& in);
+Parsed<host::Ident> parse_any_ident_here(Input& in);
+[[gnu::always_inline]] inline Parsed<host::Ident> parse_any_ident(Input& in) {
+  if (const Cursor c = in.cursor(); codes::kAnyIdent.contains(c.raw_code())) {
+    in.advance(c.next_sibling());
+    return c.buffer()->ident(c.pos());
+  }
+  return parse_any_ident_here(in);
+}
 // A keyword; gives its span.
 Parsed<host::Span> parse_keyword_here(Input& in, Word word);
 [[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
@@ -277,8 +293,20 @@ Status parse_literal_here(Input& in);
 }
 Parsed<host::Literal> parse_lit_str(Input& in);
 
+// The error of a group that is not there. Out of line: its bytes then need no room in the
+// frame of a rule that enters a group.
+[[gnu::cold, gnu::noinline]] Parsed<Input> missing_delimiter(const Input& in,
+                                                             host::Delimiter delimiter);
 // Enters a group with this delimiter; its input records its leftovers when it goes away.
-Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter);
+// Inline: the input is built where the rule keeps it, with no call and no copy of the result.
+[[gnu::always_inline]] inline Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<Input>(in);
+  // The group's code decides; only the position is needed to enter it.
+  const Cursor c = delimiter == host::Delimiter::None ? in.cursor() : in.cursor().ignore_none();
+  if (c.raw_code() != group_code(delimiter)) return missing_delimiter(in, delimiter);
+  in.advance(c.next_sibling());
+  return Input::contents(in, c.pos());
+}
 // A whole group of any visible delimiter, not entered (macro arguments and the like).
 Parsed<GroupAt> parse_any_delimiter(Input& in);
 // Any one token tree.

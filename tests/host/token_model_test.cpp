@@ -76,7 +76,7 @@ std::vector<std::string> describe(const TreeRecords& records) {
       const GroupRecord& g = records.groups[t.link];
       d += " delimiter " + std::to_string(static_cast<int>(g.delimiter)) + " spans " +
            std::to_string(g.spans.open.handle) + "," + std::to_string(g.spans.close.handle) + "," +
-           std::to_string(g.spans.entire.handle) + (g.stream.handle() != 0 ? " stream" : " empty");
+           std::to_string(g.spans.entire.handle) + (g.stream != 0 ? " stream" : " empty");
     }
     out.push_back(d);
   }

@@ -50,6 +50,12 @@ TEST(TokenCodes, WordsPunctuationAndLiteralsPeekByTheirCodes) {
       {"..=", punct(".."), true},
       {"«::»", punct("::"), true},   // peeks look through invisible groups
       {"«:»:", punct("::"), false},  // a group boundary is not a joint
+      {"&=", punct("&&"), false},
+      {"...", punct("..="), false},
+      {"..", punct("..="), false},     // the level ends after the second character
+      {"..«=»", punct("..="), false},  // a character before a group is not joined to it
+      {"«..=»", punct("..="), true},
+      {"::«»", punct("::"), true},
       {"«» «fn»", keyword("fn"), true},
       {"'a", kLifetime, true},
       {"'a'", kLifetime, false},
@@ -80,7 +86,10 @@ TEST(TokenCodes, EveryWordHasItsCodeAndNearMissesAreIdentifiers) {
   // Same length, first, middle or last byte as a word, or a word's prefix or extension.
   for (std::string_view text :
        {"", "x", "__", "selfs", "sel", "self_", "SELF", "Selfish", "whele", "whila", "tyue", "trpe",
-        "macro_rulez", "macro_rules_", "unionx", "a", "yiel", "\xc3\xa9"}) {
+        "macro_rulez", "macro_rules_", "unionx", "a", "yiel", "\xc3\xa9",
+        // Names of eight bytes and more, told by their first eight and by the rest.
+        "macro_r", "macro_ru", "macro_rul", "macro_rule", "macro_ruled", "continuE", "continues",
+        "overrid", "overridee", "mod_rules", "bu", "ue"}) {
     EXPECT_EQ(code_of(text), code::kIdent) << text;
   }
 }

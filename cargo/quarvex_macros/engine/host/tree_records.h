@@ -26,9 +26,10 @@ struct TreeRecord {
   std::uint32_t link;
   // A group's whole span.
   Span span;
-  Kind kind;
-  // Group: the delimiter; Punct: the character; Literal: the kind.
+  // Group: the delimiter; Punct: the character; Literal: the kind. Before the kind, so that
+  // the two read as one number, kind * 256 + detail, on a little-endian machine.
   std::uint8_t detail;
+  Kind kind;
   // Punct: joint; Ident: raw.
   bool flag;
 
@@ -40,15 +41,17 @@ struct GroupRecord {
   // Built in place in its table (a constructor: not every compiler builds aggregates from
   // parentheses yet).
   GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, TokenStream&& stream_)
-      : delimiter(delimiter_), spans(spans_), stream(std::move(stream_)) {}
+      : delimiter(delimiter_), spans(spans_), stream(stream_.release()) {}
   // From the handle as a reply carries it (0: none): no stream object on the way.
   GroupRecord(Delimiter delimiter_, const DelimSpan& spans_, std::uint32_t stream_)
       : delimiter(delimiter_), spans(spans_), stream(stream_) {}
 
   Delimiter delimiter;
   DelimSpan spans;
-  // The compiler's handle (none for an empty group).
-  TokenStream stream;
+  // The compiler's handle (0: none, as for an empty group). A plain number, so that the tables
+  // go away without a look at each group: their reader gives every handle it still holds to a
+  // stream, or leaves it to the compiler, which frees it when the call ends.
+  std::uint32_t stream;
   // Where the reader of the records put the group's own trees once it read them: positions
   // [first, end) in `trees`, `end` being the record it closes them with; 0 until then.
   std::uint32_t first = 0;
@@ -78,21 +81,21 @@ class TreeRecords {
   void group(Delimiter delimiter, Stream&& stream, const DelimSpan& spans) {
     const std::size_t link = groups.size();
     trees.push_back({nullptr, static_cast<std::uint32_t>(link), spans.entire,
-                     TreeRecord::Kind::Group, static_cast<std::uint8_t>(delimiter), false});
+                     static_cast<std::uint8_t>(delimiter), TreeRecord::Kind::Group, false});
     if (link == groups.capacity()) groups.reserve(std::max(kLeastGroups, 2 * link));
     groups.emplace_back(delimiter, spans, std::forward<Stream>(stream));
   }
   void punct(char ch, Spacing spacing, Span span) {
-    trees.push_back({nullptr, 0, span, TreeRecord::Kind::Punct, static_cast<std::uint8_t>(ch),
+    trees.push_back({nullptr, 0, span, static_cast<std::uint8_t>(ch), TreeRecord::Kind::Punct,
                      spacing == Spacing::Joint});
   }
   void ident(std::string_view name, bool is_raw, Span span) {
-    trees.push_back({name.data(), static_cast<std::uint32_t>(name.size()), span,
-                     TreeRecord::Kind::Ident, 0, is_raw});
+    trees.push_back({name.data(), static_cast<std::uint32_t>(name.size()), span, 0,
+                     TreeRecord::Kind::Ident, is_raw});
   }
   void literal(const Literal& literal) {
     trees.push_back({nullptr, static_cast<std::uint32_t>(literals.size()), literal.span(),
-                     TreeRecord::Kind::Literal, static_cast<std::uint8_t>(literal.kind()), false});
+                     static_cast<std::uint8_t>(literal.kind()), TreeRecord::Kind::Literal, false});
     grow(literals, kLeastLiterals);
     literals.push_back(literal);
   }

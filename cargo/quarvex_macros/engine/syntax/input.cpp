@@ -7,14 +7,8 @@
 
 namespace quarvex::syntax {
 
-std::uint32_t Read::new_record() {
-  const std::uint32_t at = records_++;
-  if (at < kInlineRecords) {
-    std::construct_at(&inline_records_[at].record);
-  } else {
-    more_records_.emplace_back();
-  }
-  return at;
+void Read::more_record() {
+  more_records_.emplace_back();
 }
 
 std::uint32_t Read::resolve(std::uint32_t at) {
@@ -24,8 +18,11 @@ std::uint32_t Read::resolve(std::uint32_t at) {
 
 Input Input::top_level(Read& read) {
   const TokenBuffer& buffer = read.buffer();
-  return Input(&read, Cursor(&buffer, 0, buffer.top_end()), host::Span::call_site(),
-               read.new_record(), Kind::TopLevel);
+  // A level holds no end node before its own, so position 0 holds a token or is the end; and
+  // the top level's end node carries the call site, the span of the end of the stream.
+  const std::uint32_t end = buffer.top_end();
+  return Input(&read, Cursor::at_token(&buffer, 0, end), buffer.span(end), read.new_record(),
+               Kind::TopLevel);
 }
 
 void Input::note_leftover() {
@@ -85,6 +82,8 @@ Status finish_read(Input& top) {
   if (const LeftoverRecord& r = top.read_->record(top.read_->resolve(top.record_)); r.value) {
     return ParseError(r.value->span, leftover_message(r.value->delimiter));
   }
+  // A whole read nearly always ends at the end of the stream: nothing to look into.
+  if (top.cursor().eof()) return ok();
   if (std::optional<Leftover> leftover = first_leftover(top.cursor())) {
     return ParseError(leftover->span, MessageKind::UnexpectedToken);
   }

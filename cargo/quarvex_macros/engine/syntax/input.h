@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,15 @@ class Read {
 
   // Records by number: a read makes one for the top level and one per fork, and most reads
   // make few, so the first ones live in the read itself.
-  std::uint32_t new_record();
+  std::uint32_t new_record() {
+    const std::uint32_t at = records_++;
+    if (at >= kInlineRecords) [[unlikely]] {
+      more_record();
+    } else {
+      std::construct_at(&inline_records_[at].record);
+    }
+    return at;
+  }
   LeftoverRecord& record(std::uint32_t at) {
     return at < kInlineRecords ? inline_records_[at].record : more_records_[at - kInlineRecords];
   }
@@ -52,6 +61,8 @@ class Read {
 
  private:
   static constexpr std::uint32_t kInlineRecords = 16;
+  // A record past the inline ones.
+  [[gnu::noinline]] void more_record();
 
   TokenBuffer& buffer_;
   std::uint32_t records_ = 0;
@@ -74,7 +85,8 @@ class Input {
     // The only change a parse makes to the buffer: filling the level of the group it enters.
     TokenBuffer& buffer = parent.read_->buffer();
     const TokenBuffer::Contents c = buffer.contents(group);
-    return Input(parent.read_, Cursor(&buffer, c.first, c.end), c.close, parent.record_,
+    // A level's own trees hold no end node: the first is a token, or the end.
+    return Input(parent.read_, Cursor::at_token(&buffer, c.first, c.end), c.close, parent.record_,
                  Kind::Contents);
   }
 

@@ -33,6 +33,8 @@ class TokenBuffer {
   // Fetches the top level of `stream` and the invisible groups on it (one round trip each;
   // none for a stream without a handle).
   explicit TokenBuffer(host::TokenStream stream);
+  // The same for a stream whose top level (and nothing else) was read into `top_level`.
+  explicit TokenBuffer(host::TreeRecords&& top_level);
   TokenBuffer(const TokenBuffer&) = delete;
   TokenBuffer& operator=(const TokenBuffer&) = delete;
   // Talks to no one: handles still held are given up, and the compiler frees them when the
@@ -81,7 +83,7 @@ class TokenBuffer {
   };
   Contents contents(std::uint32_t group) {
     const std::uint32_t link = node(group).link;
-    if (tables_.groups[link].end == 0) fill(tables_.groups[link].stream.release(), group);
+    if (tables_.groups[link].end == 0) fill_group(group, link);
     const host::GroupRecord& g = tables_.groups[link];
     return {g.first, g.end, g.spans.close};
   }
@@ -97,6 +99,9 @@ class TokenBuffer {
   void release_held();
 
  private:
+  // The same from group `first` (the first that holds its handle) on.
+  [[gnu::noinline]] void release_held_from(std::size_t first);
+
   static constexpr std::uint32_t kHoldsNothing = UINT32_MAX;
 
   const host::TreeRecord& node(std::uint32_t pos) const { return tables_.trees[pos]; }
@@ -107,11 +112,24 @@ class TokenBuffer {
   const host::GroupRecord& record(std::uint32_t group) const {
     return tables_.groups[node(group).link];
   }
-  // Fills the level of `owner` (a group node, or kTopLevel) from `stream` (a handle the host
-  // owned, or 0), then the invisible groups on it and in them.
-  void fill(std::uint32_t stream, std::uint32_t owner);
-  // Reads the trees of one level straight from the host, then closes it with its end node.
-  [[gnu::always_inline]] inline void append(std::uint32_t stream, std::uint32_t owner);
+  // Fills the top level from `stream` (a handle the host owned, or 0), then the invisible
+  // groups on it and in them.
+  void fill_top(std::uint32_t stream);
+  // The same for the level of the group at node `group`, entry `link` in the groups.
+  void fill_group(std::uint32_t group, std::uint32_t link);
+  // Reads the trees of one level straight from the host and gives their positions; their
+  // codes are set, and the code of the end node after them (the caller appends the node).
+  struct Level {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  [[gnu::always_inline]] inline Level read_level(std::uint32_t stream);
+  // The codes of the records from `first` on, the last level read.
+  [[gnu::always_inline]] inline Level code_level(std::uint32_t first);
+  // Closes the top level with its end node, then fills the invisible groups on it.
+  void close_top(Level level);
+  // Reads a group's level and closes it with its end node.
+  [[gnu::always_inline]] inline void append_group(std::uint32_t group, std::uint32_t link);
   // Room for the codes up to position `end`, keeping those before `kept`.
   [[gnu::noinline]] void grow_codes(std::uint32_t kept, std::uint32_t end);
   // The invisible groups that the last level read holds, and those inside them.
@@ -123,9 +141,9 @@ class TokenBuffer {
   host::TreeRecords tables_;
   // Per node its code: the one thing nearly every step of the grammar reads, so a table of its
   // own, with room for as many nodes as the records have when it grows.
-  // The first codes live in the buffer itself: a stream of a few trees (an attribute's
-  // arguments) allocates no table.
-  static constexpr std::size_t kInlineCodes = 16;
+  // The first codes live in the buffer itself: an attribute's arguments, and most functions,
+  // allocate no table.
+  static constexpr std::size_t kInlineCodes = 512;
   TokenCode inline_codes_[kInlineCodes];
   TokenCode* codes_ = inline_codes_;
   std::unique_ptr<TokenCode[]> heap_codes_;

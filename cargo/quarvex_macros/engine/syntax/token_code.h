@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -182,19 +184,31 @@ inline constexpr TokenSet kBoolLiteral = words_set({"true", "false"});
 namespace word_slot {
 inline constexpr std::size_t kLongestWord = 11;  // macro_rules
 
-// A perfect hash of the words: their first, middle and last bytes and their length, mixed by
-// one multiplication, give each word a slot of its own among 256. An identifier then compares
-// with at most one word.
-inline constexpr std::uint32_t kMultiplier = 0xc703f493;
-
-constexpr std::uint32_t key(const char* text, std::size_t size) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(text[size / 2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(text[size - 1])) << 16 |
-         static_cast<std::uint32_t>(size) << 24;
+// A word as two numbers: its first eight bytes and the rest, little-endian, padded with zero
+// bytes. No identifier holds a zero byte, so equal numbers are equal words of equal length:
+// one comparison of each decides, whatever the length.
+struct WordBits {
+  std::uint64_t head;
+  std::uint32_t tail;
+};
+constexpr WordBits bits_of(std::string_view word) {
+  WordBits b{0, 0};
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]));
+    if (i < 8) {
+      b.head |= byte << (8 * i);
+    } else {
+      b.tail |= static_cast<std::uint32_t>(byte << (8 * (i - 8)));
+    }
+  }
+  return b;
 }
-constexpr std::size_t of(const char* text, std::size_t size) {
-  return (key(text, size) * kMultiplier) >> 24;
+
+// A perfect hash of the heads of the words: one multiplication gives each word a slot of its
+// own among 256 (checked in token_code.cpp).
+inline constexpr std::uint64_t kMultiplier = 0xf38abaacfab81c73;
+constexpr std::size_t of(std::uint64_t head) {
+  return static_cast<std::size_t>((head * kMultiplier) >> 56);
 }
 
 // Per first byte, the lengths of the words that begin with it (bit n - 1 for length n): most
@@ -207,9 +221,46 @@ inline constexpr std::array<std::uint16_t, 256> kLengthsByFirst = [] {
   return lengths;
 }();
 
-inline constexpr std::uint8_t kNone = 0xFF;
-// The index in kWords of the word in each slot, or kNone (built and checked in token_code.cpp).
-extern const std::array<std::uint8_t, 256> kWordAt;
+// The word in each slot and its code; an empty slot holds no identifier's bits (a zero head)
+// and the code of a plain identifier.
+struct Slot {
+  std::uint64_t head;
+  std::uint32_t tail;
+  TokenCode code;
+};
+// Hidden: read at its address within the library, not through the table of exported symbols.
+[[gnu::visibility("hidden")]] extern const std::array<Slot, 256> kSlots;
+
+// The bytes of a T at `p` as a little-endian number, whatever the machine's order.
+template <class T>
+[[gnu::always_inline]] inline T load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    T r = 0;
+    for (std::size_t i = 0; i < sizeof v; ++i) r = static_cast<T>(r << 8 | ((v >> (8 * i)) & 0xFF));
+    v = r;
+  }
+  return v;
+}
+
+// The bits of a name of 1 to kLongestWord bytes, from two loads that overlap in the middle
+// (never a byte past its end): the same numbers as `bits_of`, as the overlapping bytes agree.
+[[gnu::always_inline]] inline WordBits bits_of_name(const char* p, std::size_t size) {
+  if (size >= 8) {
+    const auto last = static_cast<std::uint64_t>(load<std::uint32_t>(p + size - 4));
+    return {load<std::uint64_t>(p), static_cast<std::uint32_t>(last >> (8 * (12 - size)))};
+  }
+  if (size >= 4) {
+    const auto last = static_cast<std::uint64_t>(load<std::uint32_t>(p + size - 4));
+    return {load<std::uint32_t>(p) | last << (8 * (size - 4)), 0};
+  }
+  if (size >= 2) {
+    const auto last = static_cast<std::uint32_t>(load<std::uint16_t>(p + size - 2));
+    return {load<std::uint16_t>(p) | last << (8 * (size - 2)), 0};
+  }
+  return {static_cast<unsigned char>(p[0]), 0};
+}
 }  // namespace word_slot
 
 // The code of an identifier as it came from the compiler (raw ones are never words). Inline:
@@ -220,15 +271,9 @@ inline TokenCode ident_code(std::string_view name, bool is_raw) {
   if (((word_slot::kLengthsByFirst[static_cast<unsigned char>(name[0])] >> (size - 1)) & 1) == 0) {
     return code::kIdent;
   }
-  const std::uint8_t i = word_slot::kWordAt[word_slot::of(name.data(), size)];
-  if (i == word_slot::kNone) return code::kIdent;
-  const std::string_view word = kWords[i];
-  if (word.size() != size) return code::kIdent;
-  // A few bytes at most: compared in place, cheaper than a call of memcmp.
-  for (std::size_t k = 0; k < size; ++k) {
-    if (word[k] != name[k]) return code::kIdent;
-  }
-  return static_cast<TokenCode>(code::kFirstWord + i);
+  const word_slot::WordBits bits = word_slot::bits_of_name(name.data(), size);
+  const word_slot::Slot& slot = word_slot::kSlots[word_slot::of(bits.head)];
+  return slot.head == bits.head && slot.tail == bits.tail ? slot.code : code::kIdent;
 }
 inline TokenCode ident_code(const host::Ident& ident) {
   return ident_code(ident.name(), ident.is_raw());
