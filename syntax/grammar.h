@@ -178,8 +178,8 @@ static_assert(sizeof(TypeShape) <= 12);
 Parsed<TypeShape> parse_type(Input& in);
 Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
-// The return type's shape when there is one.
-Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
+// FunctionReturnType, when there is one.
+Status try_return_type(Input& in, bool allow_plus);
 // `builtin # name(..)`, as a type and as an expression.
 Status parse_builtin_syntax(Input& in);
 

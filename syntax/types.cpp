@@ -404,18 +404,17 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
 }
 
 // FunctionReturnType : `->` Type
-Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
+Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
   if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {
-    if (!peek(in, punct("->"))) return std::optional<TypeShape>();
+    if (!peek(in, punct("->"))) return ok();
     QUARVEX_TRY(parse_punct(in, "->"));
   }
-  auto ty = parse_ambiguous_type(in, allow_plus, true);
-  if (!ty) return std::move(ty).error();
-  return std::optional<TypeShape>(*ty);
+  QUARVEX_TRY(parse_ambiguous_type(in, allow_plus, true));
+  return ok();
 }
 
 }  // namespace quarvex::syntax

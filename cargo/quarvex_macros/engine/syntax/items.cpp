@@ -240,23 +240,54 @@ Status parse_macro_definition(Input& in) {
 
 }  // namespace
 
-// FunctionQualifiers `fn` IDENTIFIER GenericParams? `(` FunctionParameters? `)`
-// FunctionReturnType? WhereClause?, after the visibility.
-Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
+namespace {
+
+constexpr TokenCode kFn = word_code("fn");
+constexpr TokenCode kWhere = word_code("where");
+constexpr TokenCode kMinusJoint = punct_code('-', true);
+
+// FunctionQualifiers Abi? `fn`, where something else than a plain `fn` stands first: out of
+// line, as most functions have no qualifiers.
+[[gnu::noinline]] Status parse_qualifiers_and_fn(Input& in, bool allow_safe) {
   (void)try_keyword(in, "const");
   (void)try_keyword(in, "async");
   if (!try_keyword(in, "unsafe") && allow_safe) (void)try_keyword(in, "safe");
   QUARVEX_TRY(try_abi(in));
   QUARVEX_TRY(parse_keyword(in, "fn"));
+  return ok();
+}
+
+// Whether the optional part that starts with `code` may be at the position: the code is
+// there, or an invisible group that may hold it. Anything else tells that the part is absent
+// without the call of its rule.
+[[gnu::always_inline]] inline bool may_start(const Input& in, TokenCode code) {
+  const TokenCode c = in.cursor().raw_code();
+  return c == code || c == code::kNoneGroup;
+}
+
+}  // namespace
+
+// FunctionQualifiers `fn` IDENTIFIER GenericParams? `(` FunctionParameters? `)`
+// FunctionReturnType? WhereClause?, after the visibility.
+Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
+  if (const Cursor at = in.cursor(); at.raw_code() == kFn) {
+    in.advance(at.next_sibling());
+  } else {
+    QUARVEX_TRY(parse_qualifiers_and_fn(in, allow_safe));
+  }
   auto name = parse_ident(in);
   if (!name) return name;
-  QUARVEX_TRY(try_generic_params(in));
+  // `<` of either spacing; the generic parameters' rule tells `<` from `<=` and the like.
+  if (const TokenCode c = in.cursor().raw_code();
+      alone(c) == punct_code('<', false) || c == code::kNoneGroup) {
+    QUARVEX_TRY(try_generic_params(in));
+  }
   // The parameter group reports its leftovers after the rest of the signature.
   auto params = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!params) return std::move(params).error();
   QUARVEX_TRY(parse_function_params(*params));
-  QUARVEX_TRY(try_return_type(in, true));
-  QUARVEX_TRY(try_where_clause(in));
+  if (may_start(in, kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
+  if (may_start(in, kWhere)) QUARVEX_TRY(try_where_clause(in));
   return name;
 }
 

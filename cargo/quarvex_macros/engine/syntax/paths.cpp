@@ -281,9 +281,7 @@ Status parse_parenthesized_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   QUARVEX_TRY(parse_terminated(*content, parse_type));
-  auto output = try_return_type(in, false);
-  if (!output) return std::move(output).error();
-  return ok();
+  return try_return_type(in, false);
 }
 
 }  // namespace quarvex::syntax

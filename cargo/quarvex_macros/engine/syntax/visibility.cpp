@@ -31,6 +31,21 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
   return Vis::Public;
 }
 
+// Visibility where an invisible group or `pub (` stands: out of line, so that the plain cases
+// below are decided without the frame that the group's read needs.
+[[gnu::noinline]] Parsed<Vis> parse_visibility_in_full(Input& in) {
+  // An empty invisible group stands for a visibility that matched nothing.
+  if (auto g = in.cursor().group(host::Delimiter::None)) {
+    if (in.cursor().inside(g->first).eof()) {
+      in.advance(g->second);
+      return Vis::Inherited;
+    }
+  }
+  if (!peek(in, keyword("pub"))) return Vis::Inherited;
+  QUARVEX_TRY(parse_keyword(in, "pub"));
+  return try_visibility_restriction(in);
+}
+
 }  // namespace
 
 Parsed<Vis> parse_visibility(Input& in) {
@@ -44,16 +59,7 @@ Parsed<Vis> parse_visibility(Input& in) {
       return Vis::Public;
     }
   }
-  // An empty invisible group stands for a visibility that matched nothing.
-  if (auto g = in.cursor().group(host::Delimiter::None)) {
-    if (in.cursor().inside(g->first).eof()) {
-      in.advance(g->second);
-      return Vis::Inherited;
-    }
-  }
-  if (!peek(in, keyword("pub"))) return Vis::Inherited;
-  QUARVEX_TRY(parse_keyword(in, "pub"));
-  return try_visibility_restriction(in);
+  return parse_visibility_in_full(in);
 }
 
 }  // namespace quarvex::syntax
