@@ -175,7 +175,7 @@ Status parse_array_or_slice(Input& in) {
 
 // The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
 // which the type rule would read alone, and which are read here without its call.
-Status parse_pointee(Input& in) {
+[[gnu::always_inline]] inline Status parse_pointee(Input& in) {
   if (in.cursor().raw_code() != code::kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
@@ -199,7 +199,7 @@ Status parse_pointer(Input& in) {
 }
 
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
-Status parse_reference(Input& in) {
+[[gnu::always_inline]] inline Status parse_reference(Input& in) {
   take_punct(in, "&");
   if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
@@ -208,6 +208,11 @@ Status parse_reference(Input& in) {
 
 [[gnu::noinline]] Parsed<TypeShape> parse_reference_type(Input& in) {
   QUARVEX_TRY(parse_reference(in));
+  return other();
+}
+
+[[gnu::noinline]] Parsed<TypeShape> parse_array_or_slice_type(Input& in) {
+  QUARVEX_TRY(parse_array_or_slice(in));
   return other();
 }
 
@@ -393,13 +398,15 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     if (const int segments = try_short_path(in, kTypeGoesOn))
       return path_type(short_path(segments));
   }
-  // The commonest starts after that, a path's name and a reference, go straight to their
-  // rule, as the alternatives would send them.
+  // The commonest starts after that, a path's name, a reference, a slice or array and a tuple,
+  // go straight to their rule, as the alternatives would send them.
   const TokenCode first = in.cursor().raw_code();
   if (alone(first) == code::kAmpersand) return parse_reference_type(in);
   if (first != code::kBuiltin && kPathNames.contains(first)) {
     return parse_path_like_type(in, false, allow_plus);
   }
+  if (first == code::kBracket) return parse_array_or_slice_type(in);
+  if (first == code::kParen) return parse_paren_or_tuple(in, allow_plus);
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
