@@ -14,6 +14,8 @@ namespace {
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
 constexpr TokenCode kConst = word_code("const");
 constexpr TokenCode kMinusJoint = punct_code('-', true);
+constexpr TokenCode kLess = punct_code('<', false);
+constexpr TokenCode kLessJoint = punct_code('<', true);
 
 TypeShape other() {
   return TypeShape{};
@@ -246,6 +248,33 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   return path_type(*path);
 }
 
+// Whether a path type's first name, at `name`, is followed by its generic arguments' `<` as
+// plain tokens: what the path rule reads there as one segment with arguments (`<` but not
+// `<=`). An invisible group after a joint `<` is left to that rule.
+[[gnu::always_inline]] inline bool name_then_arguments(const TokenBuffer* buffer,
+                                                       std::uint32_t name) {
+  const TokenCode less = buffer->code(name + 1);
+  if (less == kLess) return true;
+  if (less != kLessJoint) return false;
+  const TokenCode after = buffer->code(name + 2);
+  return after != code::kNoneGroup && alone(after) != code::kEquals;
+}
+
+// A path type whose first segment is a name with generic arguments (`Vec<u8>`, `Result<T, E>`),
+// as the path-like rule reads it there: the arguments, more segments, and the bounds that may
+// follow. Its name is plainly there and no macro's `!` can follow arguments.
+[[gnu::noinline]] Parsed<TypeShape> parse_generic_name_type(Input& in, bool allow_plus) {
+  const Cursor at = in.cursor();
+  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+  QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+  PathShape path = one_segment_path();
+  path.last_args = Args::AngleBracketed;
+  path.mod_style = false;
+  QUARVEX_TRY(parse_path_rest(in, path, false));
+  if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
+  return path_type(path);
+}
+
 }  // namespace
 
 // `builtin` `#` IDENTIFIER `(` TokenTree* `)`: syntax the compiler builds in, as a type or an
@@ -403,6 +432,8 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   const TokenCode first = in.cursor().raw_code();
   if (alone(first) == code::kAmpersand) return parse_reference_type(in);
   if (first != code::kBuiltin && kPathNames.contains(first)) {
+    const Cursor at = in.cursor();
+    if (name_then_arguments(at.buffer(), at.pos())) return parse_generic_name_type(in, allow_plus);
     return parse_path_like_type(in, false, allow_plus);
   }
   if (first == code::kBracket) return parse_array_or_slice_type(in);

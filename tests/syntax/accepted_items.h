@@ -45,6 +45,10 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() { m! { = > @ $x } ; [ 1, 2 ] . iter ( ) ; 'a: loop { break 'a; } }"},
     {"xq_open", "fn f() { if a { b } else if c { d } else { e } match x { _ => {} } }"},
     {"xq_open", "fn f() -> i32 { let s = \"text\"; r#\"raw\"#.len() as i32 + 1_000i32 - 0x1f }"},
+    {"xq_open",
+     "fn f(x: Vec<'static, u8>, y: Vec<::std::X>, z: Vec<u8>::Item, w: &Vec<Vec<u8>>) -> "
+     "Result<(), E> { match x { _ | 0 => {} a | b'x' | _ => {} } }"},
+    {"xq_open", "fn f(x: Vec<«u8»>, y: «Vec»<u8>) -> «Result»<(), E> { let («_» | _) = 1; }", true},
     {"xq_open", "«pub» fn f() {}", true},
     {"xq_open", "«» fn f() {}", true},
     {"xq_open", "fn f() -> «u8» { 1 }", true},

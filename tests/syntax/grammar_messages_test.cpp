@@ -66,6 +66,9 @@ const GrammarCase kCases[] = {
     {"fn f() { # x; }", "expected square brackets", {"x"}, {}},
 
     // Types.
+    // A name's arguments begin with `<`, not with `<=`; an argument is followed by `,` or `>`.
+    {"fn f(x: Vec<= u8) {}", "expected `,`", {"<"}, {}},
+    {"fn f(x: Vec<u8 u16>) {}", "expected `,`", {"u16"}, {}},
     {"fn f(x: 1) {}",
      "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
      "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",
@@ -199,6 +202,10 @@ const GrammarCase kCases[] = {
      "unexpected end of input, expected range upper bound",
      {"]"},
      {}},
+
+    // `_` is the whole pattern, alone or among alternatives: what follows is the arm's.
+    {"fn f() { match x { _ @ y => {} } }", "expected `=>`", {"@"}, {}},
+    {"fn f() { match x { 1 | _ y => {} } }", "expected `=>`", {"y"}, {}},
 
     // Leftovers inside groups: the first group left with tokens unread wins.
     {"fn f() { x[a b] }", "unexpected token, expected `]`", {"b"}, {}},
