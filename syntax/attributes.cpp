@@ -10,7 +10,7 @@ namespace {
 // (`inline`), an identifier and a delimited group (`derive(..)`), and an identifier, `=` and a
 // literal that ends the attribute (a doc comment's `doc = ".."`). The rule reads just these
 // tokens there; anything else (an invisible group among them, a longer path) is left to it.
-bool try_common_meta(Input& in) {
+[[gnu::always_inline]] inline bool try_common_meta(Input& in) {
   const Cursor at = in.cursor();
   if (!codes::kIdent.contains(at.raw_code())) return false;
   const TokenBuffer& buffer = *at.buffer();
@@ -57,14 +57,27 @@ Status parse_meta_after_path(Input& in) {
   return ok();
 }
 
+// Attr after the common forms: out of line, so that an attribute of those takes no frame.
+[[gnu::noinline]] Status parse_meta_in_full(Input& in) {
+  if (peek(in, keyword("unsafe"))) {
+    QUARVEX_TRY(parse_keyword(in, "unsafe"));
+  } else {
+    QUARVEX_TRY(parse_mod_style_path(in));
+  }
+  return parse_meta_after_path(in);
+}
+
+constexpr TokenCode kHash = punct_code('#', false);
+
 }  // namespace
 
 // OuterAttribute : `#` `[` Attr `]`
 Status parse_outer_attribute(Input& in) {
-  QUARVEX_TRY(parse_punct(in, "#"));
+  QUARVEX_TRY(parse_char(in, kHash));
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
-  return parse_meta(*content);
+  if (try_common_meta(*content)) return ok();
+  return parse_meta_in_full(*content);
 }
 
 // InnerAttribute : `#` `!` `[` Attr `]`
@@ -104,12 +117,7 @@ Status parse_inner_attributes(Input& in) {
 // Attr : SimplePath AttrInput? | `unsafe` `(` SimplePath AttrInput? `)`
 Status parse_meta(Input& in) {
   if (try_common_meta(in)) return ok();
-  if (peek(in, keyword("unsafe"))) {
-    QUARVEX_TRY(parse_keyword(in, "unsafe"));
-  } else {
-    QUARVEX_TRY(parse_mod_style_path(in));
-  }
-  return parse_meta_after_path(in);
+  return parse_meta_in_full(in);
 }
 
 }  // namespace quarvex::syntax

@@ -203,22 +203,6 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
 
 namespace {
 
-// One character of punctuation where it stands, taken as the punctuation rule takes it first.
-// False leaves it to that rule: an invisible group, or the failure.
-[[gnu::always_inline]] inline bool take_plain_char(Input& in, TokenCode alone_code) {
-  const Cursor c = in.cursor();
-  if (alone(c.raw_code()) != alone_code) return false;
-  in.advance(c.next());
-  return true;
-}
-
-// The punctuation rule for one character, out of line: the text it needs is built there, and
-// the hot loop keeps no bytes in memory for it (nor the stack protector's check).
-[[gnu::cold, gnu::noinline]] Status parse_one_char(Input& in, TokenCode alone_code) {
-  QUARVEX_TRY(parse_punct_here(in, PunctText({}, {alone_code, 0, 0}, 1)));
-  return ok();
-}
-
 // A lone name as a generic argument reads it (see parse_generic_argument), decided inline.
 [[gnu::always_inline]] inline bool try_lone_argument(Input& in) {
   return in.cursor().raw_code() != code::kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn);
@@ -226,19 +210,24 @@ namespace {
 
 }  // namespace
 
+Status parse_one_char(Input& in, TokenCode alone_code) {
+  QUARVEX_TRY(parse_punct_here(in, PunctText({}, {alone_code, 0, 0}, 1)));
+  return ok();
+}
+
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  if (!take_plain_char(in, kLess)) QUARVEX_TRY(parse_one_char(in, kLess));
+  QUARVEX_TRY(parse_char(in, kLess));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
     if (!try_lone_argument(in)) {
       if (Status argument = parse_generic_argument(in); !argument) return argument;
     }
     if (alone(in.cursor().code()) == code::kGreater) break;
-    if (!take_plain_char(in, code::kComma)) QUARVEX_TRY(parse_one_char(in, code::kComma));
+    QUARVEX_TRY(parse_char(in, code::kComma));
   }
-  if (!take_plain_char(in, code::kGreater)) QUARVEX_TRY(parse_one_char(in, code::kGreater));
+  QUARVEX_TRY(parse_char(in, code::kGreater));
   return ok();
 }
 
