@@ -49,6 +49,7 @@ inline const AcceptedItem kAcceptedItems[] = {
      "fn f(x: Vec<'static, u8>, y: Vec<::std::X>, z: Vec<u8>::Item, w: &Vec<Vec<u8>>) -> "
      "Result<(), E> { match x { _ | 0 => {} a | b'x' | _ => {} } }"},
     {"xq_open", "fn f(x: Vec<«u8»>, y: «Vec»<u8>) -> «Result»<(), E> { let («_» | _) = 1; }", true},
+    {"xq_open", "fn f(a: &«'a» mut T, b: &'a «mut» T, c: &«mut» T, d: &'static mut [u8]) {}", true},
     {"xq_open", "«pub» fn f() {}", true},
     {"xq_open", "«» fn f() {}", true},
     {"xq_open", "fn f() -> «u8» { 1 }", true},

@@ -16,6 +16,7 @@ constexpr TokenCode kConst = word_code("const");
 constexpr TokenCode kMinusJoint = punct_code('-', true);
 constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kLessJoint = punct_code('<', true);
+constexpr TokenCode kQuoteJoint = punct_code('\'', true);
 
 TypeShape other() {
   return TypeShape{};
@@ -200,11 +201,43 @@ Status parse_pointer(Input& in) {
   return parse_pointee(in);
 }
 
+// A reference's Lifetime? `mut`? where an invisible group may hold the lifetime: out of line,
+// where the keyword's text is kept for the rule that looks into a group.
+[[gnu::noinline]] Status parse_reference_lifetime_and_mut(Input& in) {
+  if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
+  (void)try_keyword(in, "mut");
+  return ok();
+}
+
+// `mut` that an invisible group may hold, likewise out of line.
+[[gnu::noinline]] void try_mut_in_group(Input& in) {
+  (void)try_keyword(in, "mut");
+}
+
+// `mut` where it stands, or where an invisible group may hold it.
+[[gnu::always_inline]] inline void try_mut(Input& in) {
+  const Cursor at = in.cursor();
+  if (const TokenCode c = at.raw_code(); c == code::kMut) {
+    in.advance(at.next_sibling());
+  } else if (c == code::kNoneGroup) {
+    try_mut_in_group(in);
+  }
+}
+
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
 [[gnu::always_inline]] inline Status parse_reference(Input& in) {
   take_punct(in, "&");
-  if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
-  (void)try_keyword(in, "mut");
+  const Cursor at = in.cursor();
+  if (const TokenCode c = at.raw_code(); c == code::kMut) {
+    in.advance(at.next_sibling());
+  } else if (c == kQuoteJoint && codes::kAnyIdent.contains(at.buffer()->code(at.pos() + 1))) {
+    // A lifetime of plain tokens, stepped over as the lifetime rule steps over it.
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+    try_mut(in);
+  } else if (c == kQuoteJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_reference_lifetime_and_mut(in));
+  }
+  // Any other code starts neither a lifetime nor `mut`.
   return parse_pointee(in);
 }
 
