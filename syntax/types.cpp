@@ -303,7 +303,10 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   PathShape path = one_segment_path();
   path.last_args = Args::AngleBracketed;
   path.mod_style = false;
-  QUARVEX_TRY(parse_path_rest(in, path, false));
+  // More segments begin with `::`, which only these codes can be or hold.
+  if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_path_rest(in, path, false));
+  }
   if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
   return path_type(path);
 }
