@@ -56,6 +56,10 @@ const GrammarCase kCases[] = {
      {"use"},
      {">"}},
 
+    // A restriction is one of its words alone in the group; any other group stays for the item.
+    {"pub(crate,) fn f() {}", "expected `fn`", {"("}, {}},
+    {"pub(Self) fn f() {}", "expected `fn`", {"("}, {}},
+
     // Attributes.
     {"#[a = #[b]] fn f() {}", "unexpected attribute inside of attribute", {"#", 1}, {}},
     {"#[a::1] fn f() {}", "expected path segment after `::`", {"1"}, {}},
