@@ -56,6 +56,11 @@ const GrammarCase kCases[] = {
      {"use"},
      {">"}},
 
+    // Qualifiers in their order only, and an Abi's string before `fn`.
+    {"extern \"C\" unsafe fn f() {}", "expected `fn`", {"unsafe"}, {}},
+    {"async const fn f() {}", "expected `fn`", {"const"}, {}},
+    {"extern 1 fn f() {}", "expected `fn`", {"1"}, {}},
+
     // A restriction is one of its words alone in the group; any other group stays for the item.
     {"pub(crate,) fn f() {}", "expected `fn`", {"("}, {}},
     {"pub(Self) fn f() {}", "expected `fn`", {"("}, {}},
