@@ -1,6 +1,7 @@
 // Outer attributes `#[...]`, inner attributes `#![...]`, and their content.
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -89,11 +90,50 @@ Status parse_inner_attribute(Input& in) {
   return parse_meta(*content);
 }
 
+namespace {
+
+// Whether the level [first, end) holds one of the common forms of an attribute, as
+// `try_common_meta` reads them.
+[[gnu::always_inline]] inline bool common_meta_level(const TokenBuffer& buffer, std::uint32_t first,
+                                                     std::uint32_t end) {
+  if (!codes::kIdent.contains(buffer.code(first))) return false;
+  switch (end - first) {
+    case 1:
+      return true;
+    case 2: {
+      const TokenCode group = buffer.code(first + 1);
+      return group >= code::kParen && group <= code::kBracket;
+    }
+    case 3:
+      return alone(buffer.code(first + 1)) == code::kEquals &&
+             codes::kLiteral.contains(buffer.code(first + 2));
+    default:
+      return false;
+  }
+}
+
+// `#` `[` Attr `]` of plain tokens whose Attr is of the common forms: decided by the codes of
+// the brackets' level, which is filled here as entering the group fills it, without an input
+// for it. Anything else (and a stack too deep to enter the group) is left to the rule.
+[[gnu::always_inline]] inline bool try_common_outer_attribute(Input& in) {
+  const Cursor at = in.cursor();
+  const TokenBuffer* buffer = at.buffer();
+  const std::uint32_t brackets = at.pos() + 1;
+  if (alone(at.raw_code()) != kHash || buffer->code(brackets) != code::kBracket) return false;
+  if (stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(brackets);
+  if (!common_meta_level(*buffer, inside.first, inside.end)) return false;
+  in.advance(Cursor(buffer, brackets + 1, at.scope()));
+  return true;
+}
+
+}  // namespace
+
 // The loops, out of line: most places hold no attribute, which the first peek tells before
 // any frame is set up.
 Status read_outer_attributes(Input& in) {
   do {
-    QUARVEX_TRY(parse_outer_attribute(in));
+    if (!try_common_outer_attribute(in)) QUARVEX_TRY(parse_outer_attribute(in));
   } while (peek(in, punct("#")));
   return ok();
 }

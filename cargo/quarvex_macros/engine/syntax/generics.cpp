@@ -225,7 +225,7 @@ constexpr TokenCode kQuestion = punct_code('?', false);
 // same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
 [[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kQuestion || at.raw_code() == punct_code('?', true)) {
+  if (alone(at.raw_code()) == kQuestion) {
     in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
     if (try_short_path(in, kBoundGoesOn)) return true;
     in.advance(at);
