@@ -163,8 +163,23 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   return t;
 }
 
+// `[` Name `]` of plain tokens, as `[u8]`: decided by the codes of the brackets' level, which
+// is filled here as entering the group fills it. The type rule would read the name alone as a
+// path. Anything else (and a stack too deep to enter the group) is left to the rule.
+[[gnu::always_inline]] inline bool try_slice_of_name(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kBracket || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first + 1) return false;
+  const TokenCode name = at.buffer()->code(inside.first);
+  if (name == code::kBuiltin || !kPathNames.contains(name)) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
 // ArrayType `[T; N]` / SliceType `[T]`
 Status parse_array_or_slice(Input& in) {
+  if (try_slice_of_name(in)) return ok();
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
   Input& inner = *content;
