@@ -218,6 +218,22 @@ Status parse_struct_fields(Input& in) {
   return ok();
 }
 
+// What the pattern list reads as a whole from one token: a lone binding, literal or `_`.
+constexpr TokenSet kLoneElements = codes::kIdent | codes::kLiteral | TokenSet{kUnderscore};
+
+// `(` Element `)` of plain tokens whose one element a lone token decides, as `Some(x)`:
+// decided by the codes of the group's level, which is filled here as entering the group fills
+// it. Anything else (and a stack too deep to enter the group) is left to the rule.
+[[gnu::always_inline]] inline bool try_one_plain_element(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first + 1) return false;
+  if (!kLoneElements.contains(at.buffer()->code(inside.first))) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
 // What follows the path of a path pattern: a macro's `!`, fields, or a range's `..`.
 Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
   if (!path.qself && at_macro_bang(in.cursor()) && path.mod_style) {
@@ -225,6 +241,7 @@ Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
   }
+  if (try_one_plain_element(in)) return shape(PatShape::Kind::Other);
   if (peek(in, kBrace)) {
     QUARVEX_TRY(parse_struct_fields(in));
   } else if (peek(in, kParen)) {

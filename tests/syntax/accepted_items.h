@@ -50,6 +50,8 @@ inline const AcceptedItem kAcceptedItems[] = {
      "Result<(), E> { match x { _ | 0 => {} a | b'x' | _ => {} } }"},
     {"xq_open", "fn f(x: Vec<«u8»>, y: «Vec»<u8>) -> «Result»<(), E> { let («_» | _) = 1; }", true},
     {"xq_open", "fn f(a: &«'a» mut T, b: &'a «mut» T, c: &«mut» T, d: &'static mut [u8]) {}", true},
+    {"xq_open", "fn f(x: [u8], y: [Self]) { match x { Some(x) | Some(_) | T(1) => {} } }"},
+    {"xq_open", "fn f(x: [«u8»], y: «[u8]») { let Some(«x») = y; }", true},
     {"xq_open", "«pub» fn f() {}", true},
     {"xq_open", "«» fn f() {}", true},
     {"xq_open", "fn f() -> «u8» { 1 }", true},

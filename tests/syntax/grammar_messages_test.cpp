@@ -212,6 +212,12 @@ const GrammarCase kCases[] = {
      {"]"},
      {}},
 
+    // A group of one token holds a lone element only when the element's rule reads that token.
+    {"fn f(q: [u8 u8]) {}", "unexpected token, expected `]`", {"u8", 1}, {}},
+    {"fn f() { match x { Some(ref) => {} } }",
+     "unexpected end of input, expected identifier",
+     {")", 1},
+     {}},
     // `_` is the whole pattern, alone or among alternatives: what follows is the arm's.
     {"fn f() { match x { _ @ y => {} } }", "expected `=>`", {"@"}, {}},
     {"fn f() { match x { 1 | _ y => {} } }", "expected `=>`", {"y"}, {}},
