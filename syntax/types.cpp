@@ -88,8 +88,24 @@ Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
   return trait_object(true, bounds->count, bounds->trailing_plus);
 }
 
+// `()` of a plain group: decided by the codes of its level, which is filled here as entering
+// the group fills it. A stack too deep to enter the group is left to the rule.
+[[gnu::always_inline]] inline bool try_unit(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
 Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
+  if (try_unit(in)) {
+    TypeShape t;
+    t.kind = TypeShape::Kind::Tuple;
+    return t;
+  }
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   Input& inner = *content;
