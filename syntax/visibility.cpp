@@ -37,7 +37,7 @@ constexpr TokenSet kRestrictionWords = words_set({"crate", "self", "super"});
 // `(` `crate` | `self` | `super` `)` after `pub`, the word a plain token: decided by the codes
 // of the group's level, which is filled here as entering the group fills it. Anything else (and
 // a stack too deep to enter the group) is left to the restriction's rule.
-bool try_plain_restriction(Input& in, Cursor group) {
+[[gnu::noinline]] bool try_plain_restriction(Input& in, Cursor group) {
   if (stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(group.pos());
   if (inside.end != inside.first + 1) return false;
@@ -49,12 +49,6 @@ bool try_plain_restriction(Input& in, Cursor group) {
 // Visibility where an invisible group or `pub (` stands: out of line, so that the plain cases
 // below are decided without the frame that the group's read needs.
 [[gnu::noinline]] Parsed<Vis> parse_visibility_in_full(Input& in) {
-  if (const Cursor at = in.cursor(); at.raw_code() == kPub) {
-    const Cursor group = at.next();
-    if (group.raw_code() == code::kParen && try_plain_restriction(in, group)) {
-      return Vis::Restricted;
-    }
-  }
   // An empty invisible group stands for a visibility that matched nothing.
   if (auto g = in.cursor().group(host::Delimiter::None)) {
     if (in.cursor().inside(g->first).eof()) {
@@ -78,6 +72,10 @@ Parsed<Vis> parse_visibility(Input& in) {
     if (const TokenCode next = after.raw_code(); next != code::kParen && next != code::kNoneGroup) {
       in.advance(after);
       return Vis::Public;
+    }
+    // Out of line, without the frame of the rule that reads any restriction.
+    if (after.raw_code() == code::kParen && try_plain_restriction(in, after)) {
+      return Vis::Restricted;
     }
   }
   return parse_visibility_in_full(in);
