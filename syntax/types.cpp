@@ -508,6 +508,18 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
+namespace {
+
+// `->` that is not two plain tokens, as the punctuation rule reads it: out of line, where its
+// text is built.
+[[gnu::noinline]] Parsed<bool> try_arrow_in_full(Input& in) {
+  if (!peek(in, punct("->"))) return false;
+  QUARVEX_TRY(parse_punct(in, "->"));
+  return true;
+}
+
+}  // namespace
+
 // FunctionReturnType : `->` Type
 Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
@@ -515,8 +527,9 @@ Status try_return_type(Input& in, bool allow_plus) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {
-    if (!peek(in, punct("->"))) return ok();
-    QUARVEX_TRY(parse_punct(in, "->"));
+    auto arrow = try_arrow_in_full(in);
+    if (!arrow) return std::move(arrow).error();
+    if (!*arrow) return ok();
   }
   QUARVEX_TRY(parse_ambiguous_type(in, allow_plus, true));
   return ok();
