@@ -294,24 +294,6 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   return ok();
 }
 
-// A type that starts with a path: a path type, a macro invocation, or the first bound of a
-// trait object.
-[[gnu::noinline]] Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes,
-                                                         bool allow_plus) {
-  // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
-  auto path = parse_qualified_path(in, false);
-  if (!path) return std::move(path).error();
-  if (path->qself) return path_type(*path);
-  if (at_macro_bang(in.cursor()) && path->mod_style) {
-    QUARVEX_TRY(parse_punct(in, "!"));
-    QUARVEX_TRY(parse_any_delimiter(in));
-    return other();
-  }
-  if (has_lifetimes || (allow_plus && peek(in, punct("+"))))
-    return parse_object_tail(in, allow_plus);
-  return path_type(*path);
-}
-
 // Whether a path type's first name, at `name`, is followed by its generic arguments' `<` as
 // plain tokens: what the path rule reads there as one segment with arguments (`<` but not
 // `<=`). An invisible group after a joint `<` is left to that rule.
@@ -322,6 +304,24 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   if (less != kLessJoint) return false;
   const TokenCode after = buffer->code(name + 2);
   return after != code::kNoneGroup && alone(after) != code::kEquals;
+}
+
+// The last of the names joined by plain `::` from `first` (`std::collections::HashMap`), and
+// their number: the segments that the path rule reads there without arguments. Each position
+// read holds a token followed by another or by an end node: all stay in bounds.
+struct NamesEnd {
+  std::uint32_t last;
+  int segments;
+};
+[[gnu::always_inline]] inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
+  NamesEnd end{first, 1};
+  while (buffer->code(end.last + 1) == code::kColonJoint &&
+         alone(buffer->code(end.last + 2)) == code::kColon &&
+         kPathNames.contains(buffer->code(end.last + 3))) {
+    end.last += 3;
+    ++end.segments;
+  }
+  return end;
 }
 
 // A path type whose first segment is a name with generic arguments (`Vec<u8>`, `Result<T, E>`),
@@ -340,6 +340,55 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   }
   if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
   return path_type(path);
+}
+
+// The same where names joined by `::` come before the one with arguments
+// (`std::collections::HashMap<K, V>`); they take no arguments. The steps are written out
+// again: a helper that both call kept the path's shape in memory.
+[[gnu::noinline]] Parsed<TypeShape> parse_generic_names_type(Input& in, bool allow_plus,
+                                                             NamesEnd names) {
+  const Cursor at = in.cursor();
+  in.advance(Cursor::at_token(at.buffer(), names.last + 1, at.scope()));
+  QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+  PathShape path = short_path(names.segments);
+  path.last_args = Args::AngleBracketed;
+  path.mod_style = false;
+  if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_path_rest(in, path, false));
+  }
+  if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
+  return path_type(path);
+}
+
+// A type that starts with a path: a path type, a macro invocation, or the first bound of a
+// trait object.
+[[gnu::noinline]] Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes,
+                                                         bool allow_plus) {
+  // Names joined by plain `::`, with or without arguments on the last, are decided by their
+  // codes: what the path rule and the checks below read there.
+  if (const Cursor at = in.cursor();
+      !has_lifetimes && at.raw_code() != code::kBuiltin && kPathNames.contains(at.raw_code())) {
+    const NamesEnd names = names_end(at.buffer(), at.pos());
+    if (name_then_arguments(at.buffer(), names.last)) {
+      return parse_generic_names_type(in, allow_plus, names);
+    }
+    if (ends_plainly(at, names.last + 1, kTypeGoesOn)) {
+      in.advance(Cursor::at_token(at.buffer(), names.last + 1, at.scope()));
+      return path_type(short_path(names.segments));
+    }
+  }
+  // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
+  auto path = parse_qualified_path(in, false);
+  if (!path) return std::move(path).error();
+  if (path->qself) return path_type(*path);
+  if (at_macro_bang(in.cursor()) && path->mod_style) {
+    QUARVEX_TRY(parse_punct(in, "!"));
+    QUARVEX_TRY(parse_any_delimiter(in));
+    return other();
+  }
+  if (has_lifetimes || (allow_plus && peek(in, punct("+"))))
+    return parse_object_tail(in, allow_plus);
+  return path_type(*path);
 }
 
 }  // namespace
@@ -500,7 +549,9 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   if (alone(first) == code::kAmpersand) return parse_reference_type(in);
   if (first != code::kBuiltin && kPathNames.contains(first)) {
     const Cursor at = in.cursor();
-    if (name_then_arguments(at.buffer(), at.pos())) return parse_generic_name_type(in, allow_plus);
+    if (name_then_arguments(at.buffer(), at.pos())) {
+      return parse_generic_name_type(in, allow_plus);
+    }
     return parse_path_like_type(in, false, allow_plus);
   }
   if (first == code::kBracket) return parse_array_or_slice_type(in);
