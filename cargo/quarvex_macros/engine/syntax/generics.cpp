@@ -7,6 +7,8 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kLess = punct_code('<', false);
+
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -89,7 +91,7 @@ bool choose_generics_over_qpath(const Input& in) {
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
-  QUARVEX_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_char(in, kLess));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_outer_attributes(in));
@@ -103,9 +105,9 @@ Status try_generic_params(Input& in) {
       QUARVEX_TRY(parse_other_generic_param(in));
     }
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_char(in, code::kComma));
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_char(in, code::kGreater));
   return ok();
 }
 
