@@ -292,9 +292,9 @@ constexpr TokenCode kExternWord = word_code("extern");
   return ok();
 }
 
-// Whether the optional part that starts with `code` may be at the position: the code is
-// there, or an invisible group that may hold it. Anything else tells that the part is absent
-// without the call of its rule.
+// Whether optional syntax that starts with `code` may be at the position: the code is there,
+// or an invisible group that may hold it. Anything else tells that it is absent without the
+// call of its rule.
 [[gnu::always_inline]] inline bool may_start(const Input& in, TokenCode code) {
   const TokenCode c = in.cursor().raw_code();
   return c == code || c == code::kNoneGroup;
