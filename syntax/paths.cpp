@@ -221,7 +221,8 @@ Status parse_angle_bracketed_arguments(Input& in) {
   QUARVEX_TRY(parse_char(in, kLess));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
-    if (!try_lone_argument(in)) {
+    // `()` is a type that no binding or bounds follow: what the argument rule reads there.
+    if (!try_lone_argument(in) && !(in.cursor().raw_code() == code::kParen && try_unit_type(in))) {
       if (Status argument = parse_generic_argument(in); !argument) return argument;
     }
     if (alone(in.cursor().code()) == code::kGreater) break;

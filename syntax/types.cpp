@@ -99,6 +99,14 @@ Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
   return true;
 }
 
+}  // namespace
+
+bool try_unit_type(Input& in) {
+  return try_unit(in);
+}
+
+namespace {
+
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
 Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
   if (try_unit(in)) {

@@ -78,6 +78,9 @@ const GrammarCase kCases[] = {
     // A name's arguments begin with `<`, not with `<=`; an argument is followed by `,` or `>`.
     {"fn f(x: Vec<= u8) {}", "expected `,`", {"<"}, {}},
     {"fn f(x: Vec<u8 u16>) {}", "expected `,`", {"u16"}, {}},
+    // `()` takes neither a binding nor bounds, nor more bounds after it.
+    {"fn f(a: A<() = u8>) {}", "expected `,`", {"="}, {}},
+    {"fn f(a: A<() + Send>) {}", "expected `,`", {"+"}, {}},
     {"fn f(x: 1) {}",
      "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
      "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",

@@ -198,6 +198,8 @@ Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
 // FunctionReturnType, when there is one.
 Status try_return_type(Input& in, bool allow_plus);
+// `()` where it stands, decided by its group's empty level; false leaves it to the type rule.
+bool try_unit_type(Input& in);
 // `builtin # name(..)`, as a type and as an expression.
 Status parse_builtin_syntax(Input& in);
 
