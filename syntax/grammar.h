@@ -14,6 +14,24 @@
 
 namespace quarvex::syntax {
 
+// ---- one character of punctuation, where a rule reads it often
+// Taken where it stands, as the punctuation rule takes it first; false leaves it to that rule
+// (an invisible group, or the failure).
+[[gnu::always_inline]] inline bool take_plain_char(Input& in, TokenCode alone_code) {
+  const Cursor c = in.cursor();
+  if (alone(c.raw_code()) != alone_code) return false;
+  in.advance(c.next());
+  return true;
+}
+// The punctuation rule for one character, out of line: the text it needs is built there, and
+// the caller keeps no bytes in memory for it (nor the stack protector's check). In paths.cpp.
+[[gnu::cold, gnu::noinline]] Status parse_one_char(Input& in, TokenCode alone_code);
+// Both: one character of punctuation, as `parse_punct` reads it.
+[[gnu::always_inline]] inline Status parse_char(Input& in, TokenCode alone_code) {
+  if (take_plain_char(in, alone_code)) return ok();
+  return parse_one_char(in, alone_code);
+}
+
 // ---- attributes.cpp
 // OuterAttribute*: most places have none, which one comparison at the call tells; the loop
 // from the first `#` is out of line.
@@ -178,8 +196,10 @@ static_assert(sizeof(TypeShape) <= 12);
 Parsed<TypeShape> parse_type(Input& in);
 Parsed<TypeShape> parse_type_without_plus(Input& in);
 Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_group_generic);
-// The return type's shape when there is one.
-Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus);
+// FunctionReturnType, when there is one.
+Status try_return_type(Input& in, bool allow_plus);
+// `()` where it stands, decided by its group's empty level; false leaves it to the type rule.
+bool try_unit_type(Input& in);
 // `builtin # name(..)`, as a type and as an expression.
 Status parse_builtin_syntax(Input& in);
 

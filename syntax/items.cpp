@@ -240,23 +240,88 @@ Status parse_macro_definition(Input& in) {
 
 }  // namespace
 
-// FunctionQualifiers `fn` IDENTIFIER GenericParams? `(` FunctionParameters? `)`
-// FunctionReturnType? WhereClause?, after the visibility.
-Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
+namespace {
+
+constexpr TokenCode kFn = word_code("fn");
+constexpr TokenCode kWhere = word_code("where");
+constexpr TokenCode kMinusJoint = punct_code('-', true);
+constexpr TokenCode kLess = punct_code('<', false);
+constexpr TokenCode kConstWord = word_code("const");
+constexpr TokenCode kAsyncWord = word_code("async");
+constexpr TokenCode kUnsafeWord = word_code("unsafe");
+constexpr TokenCode kSafeWord = word_code("safe");
+constexpr TokenCode kExternWord = word_code("extern");
+
+// FunctionQualifiers Abi? `fn` as their rules read them.
+[[gnu::noinline]] Status parse_qualifiers_and_fn_in_full(Input& in, bool allow_safe) {
   (void)try_keyword(in, "const");
   (void)try_keyword(in, "async");
   if (!try_keyword(in, "unsafe") && allow_safe) (void)try_keyword(in, "safe");
   QUARVEX_TRY(try_abi(in));
   QUARVEX_TRY(parse_keyword(in, "fn"));
+  return ok();
+}
+
+// Where `fn` would stand after qualifiers and an Abi of plain tokens at `at`, read by their
+// codes in the order their rules take them. Each position read holds a token followed by
+// another or by an end node, which matches none of the codes: all stay in bounds.
+[[gnu::always_inline]] inline std::uint32_t past_plain_qualifiers(const Cursor& at,
+                                                                  bool allow_safe) {
+  const TokenBuffer* buffer = at.buffer();
+  std::uint32_t p = at.pos();
+  if (buffer->code(p) == kConstWord) ++p;
+  if (buffer->code(p) == kAsyncWord) ++p;
+  if (const TokenCode c = buffer->code(p); c == kUnsafeWord || (allow_safe && c == kSafeWord)) {
+    ++p;
+  }
+  if (buffer->code(p) == kExternWord) {
+    ++p;
+    if (codes::kStringLiteral.contains(buffer->code(p))) ++p;
+  }
+  return p;
+}
+
+// FunctionQualifiers Abi? `fn`, where something else than a plain `fn` stands first: out of
+// line, as most functions have no qualifiers. Plain tokens up to the `fn` are stepped over by
+// their codes; anything else (an invisible group, a failure) is left to the rules.
+[[gnu::noinline]] Status parse_qualifiers_and_fn(Input& in, bool allow_safe) {
+  const Cursor at = in.cursor();
+  const std::uint32_t fn = past_plain_qualifiers(at, allow_safe);
+  if (at.buffer()->code(fn) != kFn) return parse_qualifiers_and_fn_in_full(in, allow_safe);
+  in.advance(Cursor(at.buffer(), fn + 1, at.scope()));
+  return ok();
+}
+
+// Whether optional syntax that starts with `code` may be at the position: the code is there,
+// or an invisible group that may hold it. Anything else tells that it is absent without the
+// call of its rule.
+[[gnu::always_inline]] inline bool may_start(const Input& in, TokenCode code) {
+  const TokenCode c = in.cursor().raw_code();
+  return c == code || c == code::kNoneGroup;
+}
+
+}  // namespace
+
+// FunctionQualifiers `fn` IDENTIFIER GenericParams? `(` FunctionParameters? `)`
+// FunctionReturnType? WhereClause?, after the visibility.
+Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
+  if (const Cursor at = in.cursor(); at.raw_code() == kFn) {
+    in.advance(at.next_sibling());
+  } else {
+    QUARVEX_TRY(parse_qualifiers_and_fn(in, allow_safe));
+  }
   auto name = parse_ident(in);
   if (!name) return name;
-  QUARVEX_TRY(try_generic_params(in));
+  // `<` of either spacing; the generic parameters' rule tells `<` from `<=` and the like.
+  if (const TokenCode c = in.cursor().raw_code(); alone(c) == kLess || c == code::kNoneGroup) {
+    QUARVEX_TRY(try_generic_params(in));
+  }
   // The parameter group reports its leftovers after the rest of the signature.
   auto params = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!params) return std::move(params).error();
   QUARVEX_TRY(parse_function_params(*params));
-  QUARVEX_TRY(try_return_type(in, true));
-  QUARVEX_TRY(try_where_clause(in));
+  if (may_start(in, kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
+  if (may_start(in, kWhere)) QUARVEX_TRY(try_where_clause(in));
   return name;
 }
 

@@ -65,6 +65,30 @@ constexpr TokenCode kRef = word_code("ref");
   return true;
 }
 
+constexpr TokenCode kUnderscore = word_code("_");
+
+// `_` where it stands, which no code of `more` follows: the wildcard pattern, which nothing
+// after it continues.
+[[gnu::always_inline]] inline bool try_plain_wildcard(Input& in, const TokenSet& more) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != kUnderscore) return false;
+  if (!ends_plainly(at, at.pos() + 1, more)) return false;
+  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+  return true;
+}
+
+// The patterns that PatternNoTopAlt decides by their codes, as it reads them: a lone binding,
+// a plain literal or closed range of literals, and `_`. Gives whether one was taken, and sets
+// `kind` to its shape's kind then.
+[[gnu::always_inline]] inline bool try_simple_pattern(Input& in, PatShape::Kind& kind) {
+  if (try_lone_binding(in, kBindingGoesOn)) {
+    kind = PatShape::Kind::Ident;
+    return true;
+  }
+  kind = PatShape::Kind::Other;
+  return try_plain_literal(in, kNothing) || try_plain_wildcard(in, kNothing);
+}
+
 // The alternatives of RangePatternBound; `look` peeks for the ones that the failure names.
 enum class BoundStart : std::uint8_t { Literal, Path, Const, None };
 template <class Look>
@@ -194,6 +218,22 @@ Status parse_struct_fields(Input& in) {
   return ok();
 }
 
+// What the pattern list reads as a whole from one token: a lone binding, literal or `_`.
+constexpr TokenSet kLoneElements = codes::kIdent | codes::kLiteral | TokenSet{kUnderscore};
+
+// `(` Element `)` of plain tokens whose one element a lone token decides, as `Some(x)`:
+// decided by the codes of the group's level, which is filled here as entering the group fills
+// it. Anything else (and a stack too deep to enter the group) is left to the rule.
+[[gnu::always_inline]] inline bool try_one_plain_element(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first + 1) return false;
+  if (!kLoneElements.contains(at.buffer()->code(inside.first))) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
 // What follows the path of a path pattern: a macro's `!`, fields, or a range's `..`.
 Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
   if (!path.qself && at_macro_bang(in.cursor()) && path.mod_style) {
@@ -201,6 +241,7 @@ Parsed<PatShape> parse_path_pattern_rest(Input& in, const PathShape& path) {
     QUARVEX_TRY(parse_any_delimiter(in));
     return shape(PatShape::Kind::Other);
   }
+  if (try_one_plain_element(in)) return shape(PatShape::Kind::Other);
   if (peek(in, kBrace)) {
     QUARVEX_TRY(parse_struct_fields(in));
   } else if (peek(in, kParen)) {
@@ -411,8 +452,7 @@ Parsed<PatShape> parse_reference_pattern(Input& in) {
 // PatternNoTopAlt
 Parsed<PatShape> parse_pattern_single(Input& in) {
   if (stack_exhausted(kParseStackReserve)) return result_too_deep<PatShape>(in);
-  if (try_lone_binding(in, kBindingGoesOn)) return shape(PatShape::Kind::Ident);
-  if (try_plain_literal(in, kNothing)) return shape(PatShape::Kind::Other);
+  if (PatShape::Kind kind; try_simple_pattern(in, kind)) return shape(kind);
   return parse_pattern_by_start(in);
 }
 
@@ -427,12 +467,20 @@ namespace {
   return second != kBarAlone && second != code::kEquals;
 }
 
+// The alternatives from the first; each one that its codes decide is read without the call of
+// the rule.
 [[gnu::noinline]] Parsed<PatShape> parse_alternatives(Input& in, bool leading_vert) {
-  auto first = parse_pattern_single(in);
-  if (!first) return first;
-  if (!leading_vert && !at_alternative_bar(in.cursor())) return first;
+  PatShape::Kind kind;
+  if (!try_simple_pattern(in, kind)) {
+    auto first = parse_pattern_single(in);
+    if (!first) return first;
+    if (!leading_vert && !at_alternative_bar(in.cursor())) return first;
+  } else if (!leading_vert && !at_alternative_bar(in.cursor())) {
+    return shape(kind);
+  }
   while (at_alternative_bar(in.cursor())) {
     take_token(in);
+    if (try_simple_pattern(in, kind)) continue;
     // A failure is handed back as it came, without taking it apart.
     if (auto next = parse_pattern_single(in); !next) return next;
   }
@@ -445,13 +493,17 @@ namespace {
 // A lone binding or literal, which no `|` follows, is the whole pattern.
 Parsed<PatShape> parse_pattern_multi(Input& in) {
   if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
-  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
+  if (try_plain_literal(in, kBar) || try_plain_wildcard(in, kBar)) {
+    return shape(PatShape::Kind::Other);
+  }
   return parse_alternatives(in, false);
 }
 
 Parsed<PatShape> parse_pattern_multi_with_leading_vert(Input& in) {
   if (try_lone_binding(in, kAlternativeGoesOn)) return shape(PatShape::Kind::Ident);
-  if (try_plain_literal(in, kBar)) return shape(PatShape::Kind::Other);
+  if (try_plain_literal(in, kBar) || try_plain_wildcard(in, kBar)) {
+    return shape(PatShape::Kind::Other);
+  }
   const bool leading = alone(in.cursor().code()) == kBarAlone;
   if (leading) take_token(in);
   return parse_alternatives(in, leading);

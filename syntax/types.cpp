@@ -14,6 +14,9 @@ namespace {
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
 constexpr TokenCode kConst = word_code("const");
 constexpr TokenCode kMinusJoint = punct_code('-', true);
+constexpr TokenCode kLess = punct_code('<', false);
+constexpr TokenCode kLessJoint = punct_code('<', true);
+constexpr TokenCode kQuoteJoint = punct_code('\'', true);
 
 TypeShape other() {
   return TypeShape{};
@@ -85,8 +88,32 @@ Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
   return trait_object(true, bounds->count, bounds->trailing_plus);
 }
 
+// `()` of a plain group: decided by the codes of its level, which is filled here as entering
+// the group fills it. A stack too deep to enter the group is left to the rule.
+[[gnu::always_inline]] inline bool try_unit(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
+}  // namespace
+
+bool try_unit_type(Input& in) {
+  return try_unit(in);
+}
+
+namespace {
+
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
 Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
+  if (try_unit(in)) {
+    TypeShape t;
+    t.kind = TypeShape::Kind::Tuple;
+    return t;
+  }
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   Input& inner = *content;
@@ -160,8 +187,23 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
   return t;
 }
 
+// `[` Name `]` of plain tokens, as `[u8]`: decided by the codes of the brackets' level, which
+// is filled here as entering the group fills it. The type rule would read the name alone as a
+// path. Anything else (and a stack too deep to enter the group) is left to the rule.
+[[gnu::always_inline]] inline bool try_slice_of_name(Input& in) {
+  const Cursor at = in.cursor();
+  if (at.raw_code() != code::kBracket || stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
+  if (inside.end != inside.first + 1) return false;
+  const TokenCode name = at.buffer()->code(inside.first);
+  if (name == code::kBuiltin || !kPathNames.contains(name)) return false;
+  in.advance(at.next_sibling());
+  return true;
+}
+
 // ArrayType `[T; N]` / SliceType `[T]`
 Status parse_array_or_slice(Input& in) {
+  if (try_slice_of_name(in)) return ok();
   auto content = parse_delimited(in, host::Delimiter::Bracket);
   if (!content) return std::move(content).error();
   Input& inner = *content;
@@ -175,7 +217,7 @@ Status parse_array_or_slice(Input& in) {
 
 // The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
 // which the type rule would read alone, and which are read here without its call.
-Status parse_pointee(Input& in) {
+[[gnu::always_inline]] inline Status parse_pointee(Input& in) {
   if (in.cursor().raw_code() != code::kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
@@ -198,16 +240,53 @@ Status parse_pointer(Input& in) {
   return parse_pointee(in);
 }
 
-// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
-Status parse_reference(Input& in) {
-  take_punct(in, "&");
+// A reference's Lifetime? `mut`? where an invisible group may hold the lifetime: out of line,
+// where the keyword's text is kept for the rule that looks into a group.
+[[gnu::noinline]] Status parse_reference_lifetime_and_mut(Input& in) {
   if (peek(in, kLifetime)) QUARVEX_TRY(parse_lifetime(in));
   (void)try_keyword(in, "mut");
+  return ok();
+}
+
+// `mut` that an invisible group may hold, likewise out of line.
+[[gnu::noinline]] void try_mut_in_group(Input& in) {
+  (void)try_keyword(in, "mut");
+}
+
+// `mut` where it stands, or where an invisible group may hold it.
+[[gnu::always_inline]] inline void try_mut(Input& in) {
+  const Cursor at = in.cursor();
+  if (const TokenCode c = at.raw_code(); c == code::kMut) {
+    in.advance(at.next_sibling());
+  } else if (c == code::kNoneGroup) {
+    try_mut_in_group(in);
+  }
+}
+
+// ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
+[[gnu::always_inline]] inline Status parse_reference(Input& in) {
+  take_punct(in, "&");
+  const Cursor at = in.cursor();
+  if (const TokenCode c = at.raw_code(); c == code::kMut) {
+    in.advance(at.next_sibling());
+  } else if (c == kQuoteJoint && codes::kAnyIdent.contains(at.buffer()->code(at.pos() + 1))) {
+    // A lifetime of plain tokens, stepped over as the lifetime rule steps over it.
+    in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
+    try_mut(in);
+  } else if (c == kQuoteJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_reference_lifetime_and_mut(in));
+  }
+  // Any other code starts neither a lifetime nor `mut`.
   return parse_pointee(in);
 }
 
 [[gnu::noinline]] Parsed<TypeShape> parse_reference_type(Input& in) {
   QUARVEX_TRY(parse_reference(in));
+  return other();
+}
+
+[[gnu::noinline]] Parsed<TypeShape> parse_array_or_slice_type(Input& in) {
+  QUARVEX_TRY(parse_array_or_slice(in));
   return other();
 }
 
@@ -223,10 +302,89 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
   return ok();
 }
 
+// Whether a path type's first name, at `name`, is followed by its generic arguments' `<` as
+// plain tokens: what the path rule reads there as one segment with arguments (`<` but not
+// `<=`). An invisible group after a joint `<` is left to that rule.
+[[gnu::always_inline]] inline bool name_then_arguments(const TokenBuffer* buffer,
+                                                       std::uint32_t name) {
+  const TokenCode less = buffer->code(name + 1);
+  if (less == kLess) return true;
+  if (less != kLessJoint) return false;
+  const TokenCode after = buffer->code(name + 2);
+  return after != code::kNoneGroup && alone(after) != code::kEquals;
+}
+
+// The last of the names joined by plain `::` from `first` (`std::collections::HashMap`), and
+// their number: the segments that the path rule reads there without arguments. Each position
+// read holds a token followed by another or by an end node: all stay in bounds.
+struct NamesEnd {
+  std::uint32_t last;
+  int segments;
+};
+[[gnu::always_inline]] inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
+  NamesEnd end{first, 1};
+  while (buffer->code(end.last + 1) == code::kColonJoint &&
+         alone(buffer->code(end.last + 2)) == code::kColon &&
+         kPathNames.contains(buffer->code(end.last + 3))) {
+    end.last += 3;
+    ++end.segments;
+  }
+  return end;
+}
+
+// A path type whose first segment is a name with generic arguments (`Vec<u8>`, `Result<T, E>`),
+// as the path-like rule reads it there: the arguments, more segments, and the bounds that may
+// follow. Its name is plainly there and no macro's `!` can follow arguments.
+[[gnu::noinline]] Parsed<TypeShape> parse_generic_name_type(Input& in, bool allow_plus) {
+  const Cursor at = in.cursor();
+  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+  QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+  PathShape path = one_segment_path();
+  path.last_args = Args::AngleBracketed;
+  path.mod_style = false;
+  // More segments begin with `::`, which only these codes can be or hold.
+  if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_path_rest(in, path, false));
+  }
+  if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
+  return path_type(path);
+}
+
+// The same where names joined by `::` come before the one with arguments
+// (`std::collections::HashMap<K, V>`); they take no arguments. The steps are written out
+// again: a helper that both call kept the path's shape in memory.
+[[gnu::noinline]] Parsed<TypeShape> parse_generic_names_type(Input& in, bool allow_plus,
+                                                             NamesEnd names) {
+  const Cursor at = in.cursor();
+  in.advance(Cursor::at_token(at.buffer(), names.last + 1, at.scope()));
+  QUARVEX_TRY(parse_angle_bracketed_arguments(in));
+  PathShape path = short_path(names.segments);
+  path.last_args = Args::AngleBracketed;
+  path.mod_style = false;
+  if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
+    QUARVEX_TRY(parse_path_rest(in, path, false));
+  }
+  if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
+  return path_type(path);
+}
+
 // A type that starts with a path: a path type, a macro invocation, or the first bound of a
 // trait object.
 [[gnu::noinline]] Parsed<TypeShape> parse_path_like_type(Input& in, bool has_lifetimes,
                                                          bool allow_plus) {
+  // Names joined by plain `::`, with or without arguments on the last, are decided by their
+  // codes: what the path rule and the checks below read there.
+  if (const Cursor at = in.cursor();
+      !has_lifetimes && at.raw_code() != code::kBuiltin && kPathNames.contains(at.raw_code())) {
+    const NamesEnd names = names_end(at.buffer(), at.pos());
+    if (name_then_arguments(at.buffer(), names.last)) {
+      return parse_generic_names_type(in, allow_plus, names);
+    }
+    if (ends_plainly(at, names.last + 1, kTypeGoesOn)) {
+      in.advance(Cursor::at_token(at.buffer(), names.last + 1, at.scope()));
+      return path_type(short_path(names.segments));
+    }
+  }
   // No parenthesised arguments here: `Fn(A) -> B` is a trait bound, after `dyn` or `impl`.
   auto path = parse_qualified_path(in, false);
   if (!path) return std::move(path).error();
@@ -393,29 +551,47 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     if (const int segments = try_short_path(in, kTypeGoesOn))
       return path_type(short_path(segments));
   }
-  // The commonest starts after that, a path's name and a reference, go straight to their
-  // rule, as the alternatives would send them.
+  // The commonest starts after that, a path's name, a reference, a slice or array and a tuple,
+  // go straight to their rule, as the alternatives would send them.
   const TokenCode first = in.cursor().raw_code();
   if (alone(first) == code::kAmpersand) return parse_reference_type(in);
   if (first != code::kBuiltin && kPathNames.contains(first)) {
+    const Cursor at = in.cursor();
+    if (name_then_arguments(at.buffer(), at.pos())) {
+      return parse_generic_name_type(in, allow_plus);
+    }
     return parse_path_like_type(in, false, allow_plus);
   }
+  if (first == code::kBracket) return parse_array_or_slice_type(in);
+  if (first == code::kParen) return parse_paren_or_tuple(in, allow_plus);
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
+namespace {
+
+// `->` that is not two plain tokens, as the punctuation rule reads it: out of line, where its
+// text is built.
+[[gnu::noinline]] Parsed<bool> try_arrow_in_full(Input& in) {
+  if (!peek(in, punct("->"))) return false;
+  QUARVEX_TRY(parse_punct(in, "->"));
+  return true;
+}
+
+}  // namespace
+
 // FunctionReturnType : `->` Type
-Parsed<std::optional<TypeShape>> try_return_type(Input& in, bool allow_plus) {
+Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
   if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {
-    if (!peek(in, punct("->"))) return std::optional<TypeShape>();
-    QUARVEX_TRY(parse_punct(in, "->"));
+    auto arrow = try_arrow_in_full(in);
+    if (!arrow) return std::move(arrow).error();
+    if (!*arrow) return ok();
   }
-  auto ty = parse_ambiguous_type(in, allow_plus, true);
-  if (!ty) return std::move(ty).error();
-  return std::optional<TypeShape>(*ty);
+  QUARVEX_TRY(parse_ambiguous_type(in, allow_plus, true));
+  return ok();
 }
 
 }  // namespace quarvex::syntax

@@ -1,5 +1,6 @@
 // Visibility : `pub` | `pub` `(` `crate` | `self` | `super` | `in` SimplePath `)`
 #include "syntax/grammar.h"
+#include "syntax/stack_guard.h"
 
 namespace quarvex::syntax {
 
@@ -31,6 +32,35 @@ Parsed<Vis> try_visibility_restriction(Input& in) {
   return Vis::Public;
 }
 
+constexpr TokenSet kRestrictionWords = words_set({"crate", "self", "super"});
+
+// `(` `crate` | `self` | `super` `)` after `pub`, the word a plain token: decided by the codes
+// of the group's level, which is filled here as entering the group fills it. Anything else (and
+// a stack too deep to enter the group) is left to the restriction's rule.
+[[gnu::noinline]] bool try_plain_restriction(Input& in, Cursor group) {
+  if (stack_exhausted(kParseStackReserve)) return false;
+  const TokenBuffer::Contents inside = in.read().buffer().contents(group.pos());
+  if (inside.end != inside.first + 1) return false;
+  if (!kRestrictionWords.contains(group.buffer()->code(inside.first))) return false;
+  in.advance(group.next_sibling());
+  return true;
+}
+
+// Visibility where an invisible group or `pub (` stands: out of line, so that the plain cases
+// below are decided without the frame that the group's read needs.
+[[gnu::noinline]] Parsed<Vis> parse_visibility_in_full(Input& in) {
+  // An empty invisible group stands for a visibility that matched nothing.
+  if (auto g = in.cursor().group(host::Delimiter::None)) {
+    if (in.cursor().inside(g->first).eof()) {
+      in.advance(g->second);
+      return Vis::Inherited;
+    }
+  }
+  if (!peek(in, keyword("pub"))) return Vis::Inherited;
+  QUARVEX_TRY(parse_keyword(in, "pub"));
+  return try_visibility_restriction(in);
+}
+
 }  // namespace
 
 Parsed<Vis> parse_visibility(Input& in) {
@@ -43,17 +73,12 @@ Parsed<Vis> parse_visibility(Input& in) {
       in.advance(after);
       return Vis::Public;
     }
-  }
-  // An empty invisible group stands for a visibility that matched nothing.
-  if (auto g = in.cursor().group(host::Delimiter::None)) {
-    if (in.cursor().inside(g->first).eof()) {
-      in.advance(g->second);
-      return Vis::Inherited;
+    // Out of line, without the frame of the rule that reads any restriction.
+    if (after.raw_code() == code::kParen && try_plain_restriction(in, after)) {
+      return Vis::Restricted;
     }
   }
-  if (!peek(in, keyword("pub"))) return Vis::Inherited;
-  QUARVEX_TRY(parse_keyword(in, "pub"));
-  return try_visibility_restriction(in);
+  return parse_visibility_in_full(in);
 }
 
 }  // namespace quarvex::syntax

@@ -56,6 +56,15 @@ const GrammarCase kCases[] = {
      {"use"},
      {">"}},
 
+    // Qualifiers in their order only, and an Abi's string before `fn`.
+    {"extern \"C\" unsafe fn f() {}", "expected `fn`", {"unsafe"}, {}},
+    {"async const fn f() {}", "expected `fn`", {"const"}, {}},
+    {"extern 1 fn f() {}", "expected `fn`", {"1"}, {}},
+
+    // A restriction is one of its words alone in the group; any other group stays for the item.
+    {"pub(crate,) fn f() {}", "expected `fn`", {"("}, {}},
+    {"pub(Self) fn f() {}", "expected `fn`", {"("}, {}},
+
     // Attributes.
     {"#[a = #[b]] fn f() {}", "unexpected attribute inside of attribute", {"#", 1}, {}},
     {"#[a::1] fn f() {}", "expected path segment after `::`", {"1"}, {}},
@@ -66,6 +75,12 @@ const GrammarCase kCases[] = {
     {"fn f() { # x; }", "expected square brackets", {"x"}, {}},
 
     // Types.
+    // A name's arguments begin with `<`, not with `<=`; an argument is followed by `,` or `>`.
+    {"fn f(x: Vec<= u8) {}", "expected `,`", {"<"}, {}},
+    {"fn f(x: Vec<u8 u16>) {}", "expected `,`", {"u16"}, {}},
+    // `()` takes neither a binding nor bounds, nor more bounds after it.
+    {"fn f(a: A<() = u8>) {}", "expected `,`", {"="}, {}},
+    {"fn f(a: A<() + Send>) {}", "expected `,`", {"+"}, {}},
     {"fn f(x: 1) {}",
      "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier, `::`, `<`, "
      "`dyn`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime",
@@ -199,6 +214,16 @@ const GrammarCase kCases[] = {
      "unexpected end of input, expected range upper bound",
      {"]"},
      {}},
+
+    // A group of one token holds a lone element only when the element's rule reads that token.
+    {"fn f(q: [u8 u8]) {}", "unexpected token, expected `]`", {"u8", 1}, {}},
+    {"fn f() { match x { Some(ref) => {} } }",
+     "unexpected end of input, expected identifier",
+     {")", 1},
+     {}},
+    // `_` is the whole pattern, alone or among alternatives: what follows is the arm's.
+    {"fn f() { match x { _ @ y => {} } }", "expected `=>`", {"@"}, {}},
+    {"fn f() { match x { 1 | _ y => {} } }", "expected `=>`", {"y"}, {}},
 
     // Leftovers inside groups: the first group left with tokens unread wins.
     {"fn f() { x[a b] }", "unexpected token, expected `]`", {"b"}, {}},

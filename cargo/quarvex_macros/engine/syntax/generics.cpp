@@ -7,6 +7,8 @@ namespace quarvex::syntax {
 
 namespace {
 
+constexpr TokenCode kLess = punct_code('<', false);
+
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -89,7 +91,7 @@ bool choose_generics_over_qpath(const Input& in) {
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
-  QUARVEX_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_char(in, kLess));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_outer_attributes(in));
@@ -103,9 +105,9 @@ Status try_generic_params(Input& in) {
       QUARVEX_TRY(parse_other_generic_param(in));
     }
     if (peek(in, punct(">"))) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_char(in, code::kComma));
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_char(in, code::kGreater));
   return ok();
 }
 
@@ -225,7 +227,7 @@ constexpr TokenCode kQuestion = punct_code('?', false);
 // same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
 [[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kQuestion || at.raw_code() == punct_code('?', true)) {
+  if (alone(at.raw_code()) == kQuestion) {
     in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
     if (try_short_path(in, kBoundGoesOn)) return true;
     in.advance(at);

@@ -201,17 +201,34 @@ Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   return read_path_in_full(in, expr_style);
 }
 
+namespace {
+
+// A lone name as a generic argument reads it (see parse_generic_argument), decided inline.
+[[gnu::always_inline]] inline bool try_lone_argument(Input& in) {
+  return in.cursor().raw_code() != code::kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn);
+}
+
+}  // namespace
+
+Status parse_one_char(Input& in, TokenCode alone_code) {
+  QUARVEX_TRY(parse_punct_here(in, PunctText({}, {alone_code, 0, 0}, 1)));
+  return ok();
+}
+
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  QUARVEX_TRY(parse_punct(in, "<"));
+  QUARVEX_TRY(parse_char(in, kLess));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
-    if (Status argument = parse_generic_argument(in); !argument) return argument;
+    // `()` is a type that no binding or bounds follow: what the argument rule reads there.
+    if (!try_lone_argument(in) && !(in.cursor().raw_code() == code::kParen && try_unit_type(in))) {
+      if (Status argument = parse_generic_argument(in); !argument) return argument;
+    }
     if (alone(in.cursor().code()) == code::kGreater) break;
-    QUARVEX_TRY(parse_punct(in, ","));
+    QUARVEX_TRY(parse_char(in, code::kComma));
   }
-  QUARVEX_TRY(parse_punct(in, ">"));
+  QUARVEX_TRY(parse_char(in, code::kGreater));
   return ok();
 }
 
@@ -256,9 +273,7 @@ Status parse_generic_argument(Input& in) {
   // A lone name (not `builtin`, which may start builtin syntax) that nothing of a longer type,
   // `=` or `:` follows: the type rule reads just that name as a one-segment path, and the
   // alternatives then find neither a binding nor bounds. Decided without their frame.
-  if (in.cursor().raw_code() != code::kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn)) {
-    return ok();
-  }
+  if (try_lone_argument(in)) return ok();
   return parse_generic_argument_alternatives(in);
 }
 
@@ -281,9 +296,7 @@ Status parse_parenthesized_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   QUARVEX_TRY(parse_terminated(*content, parse_type));
-  auto output = try_return_type(in, false);
-  if (!output) return std::move(output).error();
-  return ok();
+  return try_return_type(in, false);
 }
 
 }  // namespace quarvex::syntax
