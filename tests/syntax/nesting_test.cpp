@@ -19,7 +19,7 @@ std::vector<std::string> too_deep_sources() {
   return {
       "#[corresponds(x)] fn f() { " + repeat("(", depth) + "x" + repeat(")", depth) + " }",
       "#[corresponds(x)] fn f(x: " + repeat("&", 20 * depth) + "u8) {}",
-      "#[corresponds(x)] fn f(x: " + repeat("Vec<", depth) + "u8" + repeat(">", depth) + ") {}",
+      "#[corresponds(x)] fn f(x: " + repeat("Vec<", 20 * depth) + "u8" + repeat(">", 20 * depth) + ") {}",
       "#[corresponds(x)] fn f() { x" + repeat(" = x", 20 * depth) + "; }",
   };
 }
