@@ -17,10 +17,19 @@ namespace {
 using Kind = ExprShape::Kind;
 
 // `(` Expression (`,` Expression)* `,`? `)`: call and method arguments.
-Status parse_call_arguments(Input& in) {
+[[gnu::noinline]] Status parse_call_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
+}
+
+// `[` Expression `]`, after an operand. Out of line, as the call's arguments: the group's input
+// stays out of the postfix loop's frame.
+[[gnu::noinline]] Status parse_index(Input& in) {
+  auto content = parse_delimited(in, host::Delimiter::Bracket);
+  if (!content) return std::move(content).error();
+  QUARVEX_TRY(parse_expr(*content));
+  return ok();
 }
 
 // Digits followed by an exponent (`1e0`, `5E-3`), which no integer literal has.
@@ -113,7 +122,7 @@ Parsed<bool> parse_float_index(Input& in) {
 }  // namespace
 
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
+Parsed<ExprShape> parse_postfix(Input& in, ExprShape operand) {
   // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
   // comes back unchanged when no operator follows.
   Kind kind = operand.kind;
@@ -151,9 +160,7 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
       }
       if (named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
     } else if (c == code::kBracket) {
-      auto content = parse_delimited(in, host::Delimiter::Bracket);
-      if (!content) return std::move(content).error();
-      QUARVEX_TRY(parse_expr(*content));
+      QUARVEX_TRY(parse_index(in));
       kind = Kind::Other;
     } else if (alone(c) == punct_code('?', false) && kind != Kind::Range) {
       take_punct(in, "?");

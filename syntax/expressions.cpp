@@ -3,6 +3,7 @@
 // the postfix operators are read in the other expression files.
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
@@ -32,79 +33,114 @@ enum class Precedence : std::uint8_t {
   Cast,
 };
 
-struct BinaryOperator {
-  PunctText text;
-  Precedence precedence;
+// What can follow an operand, as the operator loop tells the forms apart.
+enum class Operator : std::uint8_t {
+  None,
+  Binary,  // the arithmetic, logical and comparison operators, and the compound assignments
+  Equals,  // `=`
+  Range,   // `..`, `..=`
+  Cast,    // `as`
 };
 
-// In the order they are tried: longer operators before their prefixes.
-constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
-    {"+=", Precedence::Assign},  {"-=", Precedence::Assign},  {"*=", Precedence::Assign},
-    {"/=", Precedence::Assign},  {"%=", Precedence::Assign},  {"^=", Precedence::Assign},
-    {"&=", Precedence::Assign},  {"|=", Precedence::Assign},  {"<<=", Precedence::Assign},
-    {">>=", Precedence::Assign}, {"&&", Precedence::And},     {"||", Precedence::Or},
-    {"<<", Precedence::Shift},   {">>", Precedence::Shift},   {"==", Precedence::Compare},
-    {"<=", Precedence::Compare}, {"!=", Precedence::Compare}, {">=", Precedence::Compare},
-    {"+", Precedence::Sum},      {"-", Precedence::Sum},      {"*", Precedence::Product},
-    {"/", Precedence::Product},  {"%", Precedence::Product},  {"^", Precedence::BitXor},
-    {"&", Precedence::BitAnd},   {"|", Precedence::BitOr},    {"<", Precedence::Compare},
-    {">", Precedence::Compare},
-}};
+// The operator after an operand, with its precedence and (Binary) its punctuation tokens. Three
+// bytes: a peek's answer stays in a register.
+struct OperatorAhead {
+  Operator form = Operator::None;
+  Precedence precedence = Precedence::Jump;
+  std::uint8_t tokens = 0;
+};
 
-// The first characters of the operators above.
-constexpr TokenSet kBinaryOperatorStart = punct_set("+-*/%^&|<>=!");
+constexpr OperatorAhead binary(Precedence precedence, std::uint8_t tokens) {
+  return {Operator::Binary, precedence, tokens};
+}
 
-// For each token code, the operators that may begin there, in the table's order; an Alone
-// character can only be an operator of its own (the first character of a longer one is Joint).
-constexpr std::uint8_t kNoOperator = 0xFF;
-using OperatorCandidates = std::array<std::uint8_t, 4>;
-constexpr std::array<OperatorCandidates, 128> kOperatorCandidates = [] {
-  std::array<OperatorCandidates, 128> table{};
-  for (OperatorCandidates& c : table) c.fill(kNoOperator);
-  for (std::size_t i = 0; i < kBinaryOperators.size(); ++i) {
-    const PunctText& text = kBinaryOperators[i].text;
-    // A longer operator's first code is its Joint code; a single character matches both.
-    OperatorCandidates* rows[2] = {&table[text.codes[0]], nullptr};
-    if (text.length == 1) rows[1] = &table[text.codes[0] + 1];
-    for (OperatorCandidates* row : rows) {
-      if (row == nullptr) continue;
-      std::size_t n = 0;
-      while ((*row)[n] != kNoOperator) ++n;
-      (*row)[n] = static_cast<std::uint8_t>(i);
-    }
+// Per code, the operator that its token is on its own: a character of the binary operators
+// (either spacing), `=` and `as`. The Joint codes of kJoinedOperatorStart need the next token.
+constexpr std::array<OperatorAhead, 128> kOperatorOf = [] {
+  std::array<OperatorAhead, 128> table{};
+  constexpr std::pair<char, Precedence> kSingle[] = {
+      {'+', Precedence::Sum},     {'-', Precedence::Sum},     {'*', Precedence::Product},
+      {'/', Precedence::Product}, {'%', Precedence::Product}, {'^', Precedence::BitXor},
+      {'&', Precedence::BitAnd},  {'|', Precedence::BitOr},   {'<', Precedence::Compare},
+      {'>', Precedence::Compare},
+  };
+  for (const auto& [ch, precedence] : kSingle) {
+    table[punct_code(ch, false)] = table[punct_code(ch, true)] = binary(precedence, 1);
   }
+  table[punct_code('=', false)] = {Operator::Equals, Precedence::Assign, 1};
+  table[word_code("as")] = {Operator::Cast, Precedence::Cast, 1};
   return table;
 }();
 
-const BinaryOperator* peek_binary_operator(const Input& in) {
-  // The token is read once: most positions hold no operator, and only the operators that can
-  // begin with its code are tried, in the table's order.
-  const TokenCode c = in.cursor().code();
-  if (!kBinaryOperatorStart.contains(c)) return nullptr;
-  for (std::uint8_t i : kOperatorCandidates[c]) {
-    if (i == kNoOperator) break;
-    const BinaryOperator& op = kBinaryOperators[i];
-    if (op.text.length == 1 || peek_punct(in.cursor(), op.text)) return &op;
+// The Joint characters that begin a longer operator: `+=` .. `|=`, `<<=`, `>>=`, `&&`, `||`,
+// `<<`, `>>`, `==`, `<=`, `!=`, `>=`, `..` (`=>` is none).
+constexpr TokenSet kJoinedOperatorStart = {
+    punct_code('+', true), punct_code('-', true), punct_code('*', true), punct_code('/', true),
+    punct_code('%', true), punct_code('^', true), punct_code('&', true), punct_code('|', true),
+    punct_code('<', true), punct_code('>', true), punct_code('=', true), punct_code('!', true),
+    punct_code('.', true)};
+
+// The operator that Joint punctuation `c` at `first` begins, told by the characters after it,
+// as the punctuation peeks read them: the next tokens looked through invisible groups, the last
+// of either spacing. The longest operator wins.
+[[gnu::noinline]] OperatorAhead joined_operator(Cursor first, TokenCode c) {
+  const Cursor second = first.next();
+  const TokenCode next = alone(second.code());
+  switch (punct_char(c)) {
+    case '=':
+      if (next == code::kEquals) return binary(Precedence::Compare, 2);
+      return next == code::kGreater ? OperatorAhead{} : kOperatorOf[code::kEquals];
+    case '!':
+      return next == code::kEquals ? binary(Precedence::Compare, 2) : OperatorAhead{};
+    case '.':
+      return next == code::kDot ? OperatorAhead{Operator::Range, Precedence::Range, 2}
+                                : OperatorAhead{};
+    case '&':
+    case '|':
+      if (next == code::kEquals) return binary(Precedence::Assign, 2);
+      if (next == alone(c)) {
+        return binary(c == punct_code('&', true) ? Precedence::And : Precedence::Or, 2);
+      }
+      return kOperatorOf[c];
+    case '<':
+    case '>':
+      if (next == alone(c)) {
+        const bool assign =
+            second.ignore_none().raw_code() == c && alone(second.next().code()) == code::kEquals;
+        return binary(assign ? Precedence::Assign : Precedence::Shift, assign ? 3 : 2);
+      }
+      if (next == code::kEquals) return binary(Precedence::Compare, 2);
+      return kOperatorOf[c];
+    default:  // + - * / % ^
+      return next == code::kEquals ? binary(Precedence::Assign, 2) : kOperatorOf[c];
   }
-  return nullptr;
 }
 
-// What can follow an operand as an operator: the table's operators, `=`, `..` and `as`.
-constexpr TokenSet kOperatorStart = kBinaryOperatorStart | punct_set(".") | words_set({"as"});
+// The operator at `at`, decided by codes: most tokens after an operand are none, or one
+// character.
+[[gnu::always_inline]] inline OperatorAhead peek_operator(Cursor at) {
+  const Cursor first = at.ignore_none();
+  const TokenCode c = first.raw_code();
+  if (!kJoinedOperatorStart.contains(c)) return kOperatorOf[c];
+  return joined_operator(first, c);
+}
+
+// What can follow an operand as an operator: the first tokens of every form above.
+constexpr TokenSet kOperatorStart = punct_set("+-*/%^&|<>=!.") | words_set({"as"});
 
 // The precedence of whatever operator follows, Jump when none does.
-Precedence peek_precedence(const Input& in) {
-  // Most operands end at a token that no operator starts with: one lookup decides.
-  if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
-  if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
-  if (peek_punct(in.cursor(), "=") && !peek_punct(in.cursor(), "=>")) return Precedence::Assign;
-  if (peek_punct(in.cursor(), "..")) return Precedence::Range;
-  if (peek(in, keyword("as"))) return Precedence::Cast;
-  return Precedence::Jump;
+[[gnu::always_inline]] inline Precedence peek_precedence(const Input& in) {
+  return peek_operator(in.cursor()).precedence;
 }
 
-Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
-                                    Precedence base);
+// Past `tokens` punctuation tokens, which a peek has found at the position.
+[[gnu::always_inline]] inline void take_tokens(Input& in, std::uint8_t tokens) {
+  Cursor at = in.cursor();
+  for (std::uint8_t i = 0; i < tokens; ++i) at = at.next();
+  in.advance(at);
+}
+
+Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
 
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
   auto rhs = parse_unary(in, allow_struct);
@@ -143,7 +179,7 @@ bool range_ends(const Input& in, bool allow_struct) {
 }
 }  // namespace
 
-Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct) {
+Status parse_range_end(Input& in, RangeLimits limits, bool allow_struct) {
   if (!limits.closed && range_ends(in, allow_struct)) return ok();
   QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Range));
   return ok();
@@ -175,45 +211,42 @@ Status check_cast(const Input& in) {
 }
 
 // The operators after an operand of shape `lhs`, down to precedence `base`: the shape of the
-// whole, `lhs` itself when none follows. The operand is read by reference and only its kind is
-// carried through the loop, which keeps the shape out of the loop's registers.
-Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
-                                    Precedence base) {
+// whole, `lhs` itself when none follows. Only the operand's kind is carried through the loop,
+// which keeps the shape out of the loop's registers; it comes in registers, as a value, so that
+// no caller's frame needs its address.
+Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
   Kind kind = lhs.kind;
   bool comparison = lhs.comparison;
   bool read = false;
   for (;;) {
     if (kind == Kind::Range) break;
-    if (!peek_any(in.cursor(), kOperatorStart)) break;
-    if (const BinaryOperator* op = peek_binary_operator(in)) {
-      if (op->precedence < base) break;
-      if (op->precedence == Precedence::Compare && kind == Kind::Binary && comparison) {
+    const OperatorAhead op = peek_operator(in.cursor());
+    if (op.form == Operator::None || op.precedence < base) break;
+    if (op.form == Operator::Binary) {
+      if (op.precedence == Precedence::Compare && kind == Kind::Binary && comparison) {
         return in.error(MessageKind::ChainedComparison);
       }
-      take_punct(in, op->text);
-      QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
-      kind = op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
-      comparison = op->precedence == Precedence::Compare;
-    } else if (Precedence::Assign >= base && peek_punct(in.cursor(), "=") &&
-               !peek_punct(in.cursor(), "=>")) {
-      take_punct(in, "=");
+      take_tokens(in, op.tokens);
+      QUARVEX_TRY(parse_operand(in, allow_struct, op.precedence));
+      kind = op.precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
+      comparison = op.precedence == Precedence::Compare;
+    } else if (op.form == Operator::Equals) {
+      take_tokens(in, 1);
       QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
       kind = Kind::Assign;
       comparison = false;
-    } else if (Precedence::Range >= base && peek_punct(in.cursor(), "..")) {
+    } else if (op.form == Operator::Range) {
       auto limits = parse_range_limits(in, false);
       if (!limits) return std::move(limits).error();
       QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
       kind = Kind::Range;
       comparison = false;
-    } else if (Precedence::Cast >= base && peek(in, keyword("as"))) {
+    } else {
       take_token(in);
       QUARVEX_TRY(parse_ambiguous_type(in, false, false));
       QUARVEX_TRY(check_cast(in));
       kind = Kind::Cast;
       comparison = false;
-    } else {
-      break;
     }
     read = true;
   }

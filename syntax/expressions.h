@@ -18,7 +18,7 @@ inline ExprShape shape(ExprShape::Kind kind) {
 // UnaryExpression: prefix operators, then an operand with its postfix operators.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct);
 // The end of a range after its limits, when it has one.
-Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct);
+Status parse_range_end(Input& in, RangeLimits limits, bool allow_struct);
 // LetExpression (in conditions) : `let` Pattern `=` Scrutinee
 Status parse_let(Input& in, bool allow_struct);
 
@@ -26,7 +26,7 @@ Status parse_let(Input& in, bool allow_struct);
 // The first tokens of the postfix operators.
 inline constexpr TokenSet kPostfixStart = punct_set(".?") | TokenSet{code::kParen, code::kBracket};
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand);
+Parsed<ExprShape> parse_postfix(Input& in, ExprShape operand);
 
 // ---- expression_blocks.cpp
 Status parse_if(Input& in);

@@ -58,6 +58,14 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() { if return S { a: 1 } {} }"},
     {"xq_open", "fn f() { x.4294967295; x.0x1F; x.1.2; }"},
     {"xq_open", "fn f(x: fn(mut self), y: fn(self: u8), z: fn(mut self: u8)) {}"},
+    // Every operator after an operand, each told by its characters' codes; `=>` is none.
+    {"xq_open",
+     "fn f() { a += 1; a -= 1; a *= 2; a /= 2; a %= 2; a ^= 1; a &= 1; a |= 1; a <<= 1; a >>= 1; "
+     "b = a && c || d & e | g ^ h; b = a << 1 >> 2 <= 3; b = a != c; b = a >= c && c < d; "
+     "b = a == c && c > d; b = a - -c * !d / e % f; r = a..b; r = a..=b; c = a as u8 + 1; "
+     "match a { _ if a < b => {} _ if a => {} } }"},
+    {"xq_open", "fn f() { a «<<=» 1; b = a «>=» c; b = «a» «==» c; r = a «..» b; a = b «as» u8; }",
+     true},
 };
 
 // Syntax the crate reads that rustc parses only behind these features: const trait bounds
