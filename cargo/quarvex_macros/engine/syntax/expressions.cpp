@@ -142,8 +142,11 @@ constexpr TokenSet kOperatorStart = punct_set("+-*/%^&|<>=!.") | words_set({"as"
 
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
 
+// parse_unary, inline in the rules that read an operand most often (below).
+[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct);
+
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
-  auto rhs = parse_unary(in, allow_struct);
+  auto rhs = read_unary(in, allow_struct);
   if (!rhs) return rhs;
   for (;;) {
     Precedence next = peek_precedence(in);
@@ -215,6 +218,8 @@ Status check_cast(const Input& in) {
 // which keeps the shape out of the loop's registers; it comes in registers, as a value, so that
 // no caller's frame needs its address.
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
+  // A right operand of higher precedence, and a chain of assignments, recurse through here.
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   Kind kind = lhs.kind;
   bool comparison = lhs.comparison;
   bool read = false;
@@ -374,13 +379,14 @@ constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
   return e;
 }
 
-// parse_unary, inline in the rules that read an operand most often.
 [[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
   if (auto e = try_lone_operand(in, allow_struct)) {
+    // A lone operand reads on only through its postfix operators, whose groups' rule checks
+    // the stack: the check is left to them (and to the operator loop).
     if (!peek_any(in.cursor(), kPostfixStart)) return *e;
     return parse_postfix(in, *e);
   }
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   // Most other operands have neither a prefix nor an attribute: the loop would stop at once,
   // with nothing to add to the operand's shape.
   if (!peek_any(in.cursor(), kPrefixStart)) return parse_postfixed_operand(in, allow_struct);
@@ -471,6 +477,25 @@ constexpr TokenSet kBlockLikeStart =
     words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
     TokenSet{code::kBrace, punct_code('\'', true)};
 
+// A block-like head `e` that a field, a method call or `?` follows is an operand: those and the
+// operators after them are read on.
+[[gnu::noinline]] Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e) {
+  auto tail = parse_postfix(in, e);
+  if (!tail) return tail;
+  return parse_binary_tail(in, *tail, true, Precedence::Jump);
+}
+
+// What follows a block-like head `e` of a statement: nearly always nothing of the expression,
+// which then ends with the block.
+[[gnu::always_inline]] inline Parsed<ExprShape> after_block_like(Input& in, ExprShape e) {
+  const TokenCode c = in.cursor().code();
+  if (c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), "..")) ||
+      alone(c) == punct_code('?', false)) {
+    return parse_block_like_operand(in, e);
+  }
+  return e;
+}
+
 // parse_expr_statement_start where attributes, an invisible group or a block-like head may
 // begin the statement.
 [[gnu::noinline]] Parsed<ExprShape> parse_expr_statement_in_full(Input& in) {
@@ -482,13 +507,7 @@ constexpr TokenSet kBlockLikeStart =
     if (!peek_any(in.cursor(), kOperatorStart)) return e;
     return parse_binary_tail(in, *e, true, Precedence::Jump);
   }
-  if ((peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
-      peek_punct(in.cursor(), "?")) {
-    auto tail = parse_postfix(in, *e);
-    if (!tail) return tail;
-    return parse_binary_tail(in, *tail, true, Precedence::Jump);
-  }
-  return e;
+  return after_block_like(in, *e);
 }
 
 }  // namespace
@@ -498,7 +517,15 @@ Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   // block-like head, it is an operand and the operators after it: an expression, as any other.
   static constexpr TokenSet kHeadStart =
       kBlockLikeStart | punct_set("#") | TokenSet{code::kNoneGroup};
-  if (!kHeadStart.contains(in.cursor().raw_code())) return parse_expr(in, true);
+  const TokenCode c = in.cursor().raw_code();
+  if (!kHeadStart.contains(c)) return parse_expr(in, true);
+  // The block-like expressions that one word or a brace begins, where it stands, are read by
+  // that rule alone: no attribute or other head can come first.
+  if (kPlainBlockLikeStart.contains(c)) {
+    auto e = parse_plain_block_like(in);
+    if (!e) return e;
+    return after_block_like(in, *e);
+  }
   return parse_expr_statement_in_full(in);
 }
 

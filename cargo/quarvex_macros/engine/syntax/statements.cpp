@@ -108,7 +108,7 @@ Status parse_let_statement(Input& in) {
 }
 
 // ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
-Parsed<Statement> parse_expression_statement(Input& in) {
+[[gnu::always_inline]] inline Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
   return end_expression_statement(in, *e);
