@@ -356,41 +356,52 @@ constexpr TokenSet kNameGoesOn = TokenSet{punct_code(':', true), code::kNoneGrou
 constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
 
 // The commonest operands, a lone name and a literal token, decided by their code and the next
-// one and taken without the operand rule's frame: the shape the operand rule gives them.
-// Nothing is read when the codes leave the operand to the rule.
-[[gnu::always_inline]] inline std::optional<ExprShape> try_lone_operand(Input& in,
-                                                                        bool allow_struct) {
+// one and taken without the operand rule's frame. Nothing is read when the codes leave the
+// operand to the rule (None).
+enum class Lone : std::uint8_t { None, Literal, Name };
+[[gnu::always_inline]] inline Lone take_lone_operand(Input& in, bool allow_struct) {
   const Cursor at = in.cursor();
   const TokenCode c = at.raw_code();
   if (kLoneLiteral.contains(c)) {
     in.advance(at.next());
-    return shape(Kind::Lit);
+    return Lone::Literal;
   }
   // Only a plain token or the level's own end after the name: the end of an invisible group
   // (which the path rule steps out of to look for `::`) leaves it to the rule.
   const std::uint32_t next = at.pos() + 1;
   if (!kLoneNameFirst.contains(c) ||
       !ends_plainly(at, next, allow_struct ? kNameGoesOnWithStruct : kNameGoesOn)) {
-    return std::nullopt;
+    return Lone::None;
   }
   in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  return Lone::Name;
+}
+
+// The shape the operand rule gives a lone operand.
+[[gnu::always_inline]] inline ExprShape lone_shape(Lone lone) {
+  if (lone == Lone::Literal) return shape(Kind::Lit);
   ExprShape e = shape(Kind::Path);
   e.set_path(one_segment_path());
   return e;
 }
 
-[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
-  if (auto e = try_lone_operand(in, allow_struct)) {
-    // A lone operand reads on only through its postfix operators, whose groups' rule checks
-    // the stack: the check is left to them (and to the operator loop).
-    if (!peek_any(in.cursor(), kPostfixStart)) return *e;
-    return parse_postfix(in, *e);
-  }
+// read_unary where no lone operand stands.
+[[gnu::always_inline]] inline Parsed<ExprShape> read_other_unary(Input& in, bool allow_struct) {
   if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   // Most other operands have neither a prefix nor an attribute: the loop would stop at once,
   // with nothing to add to the operand's shape.
   if (!peek_any(in.cursor(), kPrefixStart)) return parse_postfixed_operand(in, allow_struct);
   return parse_prefixed_unary(in, allow_struct);
+}
+
+[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
+  if (const Lone lone = take_lone_operand(in, allow_struct); lone != Lone::None) {
+    // A lone operand reads on only through its postfix operators, whose groups' rule checks
+    // the stack: the check is left to them (and to the operator loop).
+    if (!peek_any(in.cursor(), kPostfixStart)) return lone_shape(lone);
+    return parse_postfix(in, lone_shape(lone));
+  }
+  return read_other_unary(in, allow_struct);
 }
 
 }  // namespace
@@ -426,12 +437,47 @@ bool ends_with_brace(Cursor before, Cursor after) {
   return after.follows_brace_group(before);
 }
 
-// Expression
-Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
+namespace {
+
+// The postfix operators after a lone operand, then the operators after them.
+[[gnu::noinline]] Parsed<ExprShape> parse_postfix_and_operators(Input& in, ExprShape operand,
+                                                                bool allow_struct) {
+  auto lhs = parse_postfix(in, operand);
+  if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
+  return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
+}
+
+// An expression that parse_expr has not decided by its codes.
+[[gnu::noinline]] Parsed<ExprShape> parse_expr_in_full(Input& in, bool allow_struct) {
   auto lhs = read_unary(in, allow_struct);
   // Most expressions are one operand: no operator follows.
   if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
+}
+
+}  // namespace
+
+// Expression
+Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
+  // Most expressions begin with a lone operand (see take_lone_operand) before a plain token.
+  // Decided here by the two codes, each way on from it is a call in tail position, and the rule
+  // keeps no frame of its own; everything else, invisible groups too, is left to the whole rule.
+  const Cursor at = in.cursor();
+  const TokenCode c = at.raw_code();
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode after = at.buffer()->code(next);
+  const bool literal = kLoneLiteral.contains(c);
+  if (!(literal || (kLoneNameFirst.contains(c) &&
+                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
+      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
+    return parse_expr_in_full(in, allow_struct);
+  }
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  if (kPostfixStart.contains(after)) return parse_postfix_and_operators(in, e, allow_struct);
+  if (kOperatorStart.contains(after))
+    return parse_binary_tail(in, e, allow_struct, Precedence::Jump);
+  return e;
 }
 
 // ExpressionExceptStructExpression

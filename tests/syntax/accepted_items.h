@@ -50,6 +50,8 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() -> «u8» { 1 }", true},
     // Names and literals next to invisible groups, which the operand rule looks through.
     {"xq_open", "fn f() -> u8 { «!c».d(); e «.f»; «g»::h; «1».max(2); i }", true},
+    // An operand read from inside an invisible group, its end before the level's.
+    {"xq_open", "fn f() -> u8 { loop { «break 1» } «return x» . y; «return g» (1) }", true},
     {"xq_open", "«#[inline]» fn f() {}", true},
     {"xq_open", "unsafe extern \"C\" fn f(x: i32, ...) {}"},
     {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},
