@@ -114,32 +114,10 @@ Status parse_let_statement(Input& in) {
   return end_expression_statement(in, *e);
 }
 
-// Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
-Parsed<Statement> parse_statement(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // A plain identifier where the statement stands (not in an invisible group) begins neither
-  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
-  // an expression statement. The tokens of the sets below begin no macro's path either.
-  // The ones that begin an operand (and no block-like head) begin an expression like any other.
-  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
-                                                codes::kLiteral |
-                                                TokenSet{code::kParen, code::kBracket};
-  static constexpr TokenSet kBlockLikeOnlyStart =
-      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
-  // `self`, `Self` and `super` as well: none begins an item.
-  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
-  const TokenCode c = in.cursor().raw_code();
-  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
-    auto e = parse_expr(in, true);
-    if (!e) return std::move(e).error();
-    return end_expression_statement(in, *e);
-  }
-  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
-  // `let` where the statement stands has no attributes before it and begins no macro's path.
-  if (c == Word("let").code) {
-    QUARVEX_TRY(parse_let_statement(in));
-    return Statement::Done;
-  }
+// Statement where its first code leaves it to the whole rule: attributes, a macro, an item,
+// a statement in an invisible group, and the heads that need more than one token.
+[[gnu::noinline]] Parsed<Statement> parse_statement_in_full(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<Statement>(in);
   QUARVEX_TRY(parse_outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
@@ -170,6 +148,36 @@ Parsed<Statement> parse_statement(Input& in) {
     return Statement::Done;
   }
   return parse_expression_statement(in);
+}
+
+// Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
+// The commonest statements are decided here by their first code. Their rules recurse only
+// through the groups they enter, whose rule checks the stack.
+[[gnu::always_inline]] inline Parsed<Statement> parse_statement(Input& in) {
+  // A plain identifier where the statement stands (not in an invisible group) begins neither
+  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
+  // an expression statement. The tokens of the sets below begin no macro's path either.
+  // The ones that begin an operand (and no block-like head) begin an expression like any other.
+  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
+                                                codes::kLiteral |
+                                                TokenSet{code::kParen, code::kBracket};
+  static constexpr TokenSet kBlockLikeOnlyStart =
+      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
+  // `self`, `Self` and `super` as well: none begins an item.
+  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
+  const TokenCode c = in.cursor().raw_code();
+  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
+    auto e = parse_expr(in, true);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
+  }
+  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
+  // `let` where the statement stands has no attributes before it and begins no macro's path.
+  if (c == Word("let").code) {
+    QUARVEX_TRY(parse_let_statement(in));
+    return Statement::Done;
+  }
+  return parse_statement_in_full(in);
 }
 
 }  // namespace
