@@ -119,6 +119,19 @@ Parsed<bool> parse_float_index(Input& in) {
   return !trailing_dot;
 }
 
+// What follows a dot that no name follows: tuple indices (also those of a float literal) or
+// `await`, which end the operator (Done), or what the member rule reads.
+enum class AfterDot : std::uint8_t { Done, Name, Index };
+[[gnu::noinline]] Parsed<AfterDot> parse_after_dot(Input& in) {
+  auto whole = parse_multi_index(in);
+  if (!whole) return std::move(whole).error();
+  if (*whole) return AfterDot::Done;
+  if (try_keyword(in, "await")) return AfterDot::Done;
+  auto member = parse_member(in);
+  if (!member) return std::move(member).error();
+  return *member ? AfterDot::Name : AfterDot::Index;
+}
+
 }  // namespace
 
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
@@ -137,20 +150,18 @@ Parsed<ExprShape> parse_postfix(Input& in, ExprShape operand) {
     } else if ((c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), ".."))) &&
                kind != Kind::Range) {
       take_punct(in, ".");
-      auto whole = parse_multi_index(in);
-      if (!whole) return std::move(whole).error();
       kind = Kind::Other;
       read = true;
-      if (*whole) continue;
-      if (try_keyword(in, "await")) continue;
-      // A name after the dot, as nearly always, is taken here; a tuple index by the member rule.
+      // A name after the dot, as nearly always, is taken here (no index, nor `await`, is one);
+      // the rest out of line.
       bool named = true;
       if (codes::kIdent.contains(in.cursor().code())) {
         take_token(in);
       } else {
-        auto member = parse_member(in);
-        if (!member) return std::move(member).error();
-        named = *member;
+        auto after = parse_after_dot(in);
+        if (!after) return std::move(after).error();
+        if (*after == AfterDot::Done) continue;
+        named = *after == AfterDot::Name;
       }
       bool turbofish = false;
       if (named && peek_joined(in.cursor(), "::")) {

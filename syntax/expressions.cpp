@@ -42,12 +42,12 @@ enum class Operator : std::uint8_t {
   Cast,    // `as`
 };
 
-// The operator after an operand, with its precedence and (Binary) its punctuation tokens. Three
-// bytes: a peek's answer stays in a register.
+// The operator after an operand, with its precedence and (Binary) its punctuation tokens.
 struct OperatorAhead {
   Operator form = Operator::None;
   Precedence precedence = Precedence::Jump;
   std::uint8_t tokens = 0;
+  std::uint8_t unused = 0;  // four bytes: one load from the table, one register
 };
 
 constexpr OperatorAhead binary(Precedence precedence, std::uint8_t tokens) {
@@ -213,6 +213,21 @@ Status check_cast(const Input& in) {
   return in.error(kind);
 }
 
+// `as` TypeNoBounds after an operand, which a peek has found. Out of line, as the range below:
+// the type's rule and the checks after it stay out of the operator loop's frame.
+[[gnu::noinline]] Status parse_cast_operator(Input& in) {
+  take_token(in);
+  QUARVEX_TRY(parse_ambiguous_type(in, false, false));
+  return check_cast(in);
+}
+
+// RangeLimits and the range's end after an operand, which a peek has found.
+[[gnu::noinline]] Status parse_range_operator(Input& in, bool allow_struct) {
+  auto limits = parse_range_limits(in, false);
+  if (!limits) return std::move(limits).error();
+  return parse_range_end(in, *limits, allow_struct);
+}
+
 // The operators after an operand of shape `lhs`, down to precedence `base`: the shape of the
 // whole, `lhs` itself when none follows. Only the operand's kind is carried through the loop,
 // which keeps the shape out of the loop's registers; it comes in registers, as a value, so that
@@ -241,15 +256,11 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
       kind = Kind::Assign;
       comparison = false;
     } else if (op.form == Operator::Range) {
-      auto limits = parse_range_limits(in, false);
-      if (!limits) return std::move(limits).error();
-      QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
+      QUARVEX_TRY(parse_range_operator(in, allow_struct));
       kind = Kind::Range;
       comparison = false;
     } else {
-      take_token(in);
-      QUARVEX_TRY(parse_ambiguous_type(in, false, false));
-      QUARVEX_TRY(check_cast(in));
+      QUARVEX_TRY(parse_cast_operator(in));
       kind = Kind::Cast;
       comparison = false;
     }
