@@ -1,5 +1,7 @@
 // Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
 // expression statements.
+#include <optional>
+
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
@@ -64,13 +66,39 @@ bool peek_macro_path(Cursor at) {
   return peek_punct(at, "!");
 }
 
+// peek_macro_path at a name, where every token it reads is plain: decided on the buffer's codes,
+// as the cursor would read them. Nothing where an invisible group or the end of one stands
+// among them, which the cursor looks through.
+std::optional<bool> peek_plain_macro_path(Cursor at) {
+  const TokenBuffer* buffer = at.buffer();
+  const auto plain = [&](std::uint32_t pos) {
+    const TokenCode c = buffer->code(pos);
+    return c != code::kNoneGroup && (c != code::kEnd || pos == at.scope());
+  };
+  // Each position read is a name's or a `:`'s, followed by a token or an end node: in bounds.
+  for (std::uint32_t name = at.pos();; name += 3) {
+    if (!plain(name + 1)) return std::nullopt;
+    const TokenCode next = buffer->code(name + 1);
+    if (next != code::kColonJoint) {
+      return next == punct_code('!', false) || next == punct_code('!', true);
+    }
+    if (!plain(name + 2)) return std::nullopt;
+    if (alone(buffer->code(name + 2)) != code::kColon) return false;
+    if (!plain(name + 3)) return std::nullopt;
+    const TokenCode c = buffer->code(name + 3);
+    if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
+  }
+}
+
 // Whether a macro's path may begin at the name at `at`: only when a `::` (its first
 // `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
 // through.
 [[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
   static constexpr TokenSet kMacroPathGoesOn =
       punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
-  return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
+  if (!kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1))) return false;
+  if (const std::optional<bool> plain = peek_plain_macro_path(at)) return *plain;
+  return peek_macro_path(at);
 }
 
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
@@ -172,6 +200,11 @@ Status parse_let_statement(Input& in) {
     return end_expression_statement(in, *e);
   }
   if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
+  // An `unsafe` block, which no item begins with: the blocks of most wrappers.
+  if (c == Word("unsafe").code &&
+      in.cursor().buffer()->code(in.cursor().pos() + 1) == code::kBrace) {
+    return parse_expression_statement(in);
+  }
   // `let` where the statement stands has no attributes before it and begins no macro's path.
   if (c == Word("let").code) {
     QUARVEX_TRY(parse_let_statement(in));

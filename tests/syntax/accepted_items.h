@@ -50,6 +50,11 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() -> «u8» { 1 }", true},
     // Names and literals next to invisible groups, which the operand rule looks through.
     {"xq_open", "fn f() -> u8 { «!c».d(); e «.f»; «g»::h; «1».max(2); i }", true},
+    // Statements that begin with a path, a macro's or not, and `unsafe` blocks.
+    {"xq_open",
+     "fn f() { a::b!(1); a::b::c! {} x::y(); self::m![]; super::n!(); a::b; a != b; "
+     "unsafe { g() } unsafe {} }"},
+    {"xq_open", "fn f() { a::«b»!(); «a»::b!(); a «::» c!(); d::e «!» (); g::h «»; }", true},
     // An operand read from inside an invisible group, its end before the level's.
     {"xq_open", "fn f() -> u8 { loop { «break 1» } «return x» . y; «return g» (1) }", true},
     {"xq_open", "«#[inline]» fn f() {}", true},
