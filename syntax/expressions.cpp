@@ -458,9 +458,11 @@ namespace {
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
 }
 
-// An expression that parse_expr has not decided by its codes.
+// An expression that parse_expr has not decided by its codes. A lone operand that they left
+// here (before an invisible group, or the end of one) is read by the operand rule, whose
+// shortcut it is.
 [[gnu::noinline]] Parsed<ExprShape> parse_expr_in_full(Input& in, bool allow_struct) {
-  auto lhs = read_unary(in, allow_struct);
+  auto lhs = read_other_unary(in, allow_struct);
   // Most expressions are one operand: no operator follows.
   if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
