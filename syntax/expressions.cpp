@@ -142,26 +142,8 @@ constexpr TokenSet kOperatorStart = punct_set("+-*/%^&|<>=!.") | words_set({"as"
 
 Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
 
-// parse_unary, inline in the rules that read an operand most often (below).
-[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct);
-
-Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
-  auto rhs = read_unary(in, allow_struct);
-  if (!rhs) return rhs;
-  for (;;) {
-    Precedence next = peek_precedence(in);
-    if (next > precedence || (next == precedence && precedence == Precedence::Assign)) {
-      Cursor before = in.cursor();
-      rhs = parse_binary_tail(in, *rhs, allow_struct, next);
-      if (!rhs) return rhs;
-      // Rules apart from precedence (a range cannot take an operator) may stop it.
-      if (before == in.cursor()) break;
-    } else {
-      break;
-    }
-  }
-  return rhs;
-}
+// A right operand and the operators after it that bind tighter than `precedence` (below).
+Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence);
 
 // Whether a half-open range ends here, without an end expression.
 bool range_ends(const Input& in, bool allow_struct) {
@@ -413,6 +395,65 @@ enum class Lone : std::uint8_t { None, Literal, Name };
     return parse_postfix(in, lone_shape(lone));
   }
   return read_other_unary(in, allow_struct);
+}
+
+// The operators after right operand `rhs` that bind tighter than `precedence`, read into it.
+[[gnu::always_inline]] inline Parsed<ExprShape> read_operators_above(Input& in,
+                                                                     Parsed<ExprShape> rhs,
+                                                                     bool allow_struct,
+                                                                     Precedence precedence) {
+  if (!rhs) return rhs;
+  for (;;) {
+    Precedence next = peek_precedence(in);
+    if (next > precedence || (next == precedence && precedence == Precedence::Assign)) {
+      Cursor before = in.cursor();
+      rhs = parse_binary_tail(in, *rhs, allow_struct, next);
+      if (!rhs) return rhs;
+      // Rules apart from precedence (a range cannot take an operator) may stop it.
+      if (before == in.cursor()) break;
+    } else {
+      break;
+    }
+  }
+  return rhs;
+}
+
+// The ways on from parse_operand's entry, each out of line.
+[[gnu::noinline]] Parsed<ExprShape> parse_operators_above(Input& in, ExprShape rhs,
+                                                          bool allow_struct,
+                                                          Precedence precedence) {
+  return read_operators_above(in, rhs, allow_struct, precedence);
+}
+[[gnu::noinline]] Parsed<ExprShape> parse_postfix_and_operators_above(Input& in, ExprShape rhs,
+                                                                      bool allow_struct,
+                                                                      Precedence precedence) {
+  return read_operators_above(in, parse_postfix(in, rhs), allow_struct, precedence);
+}
+[[gnu::noinline]] Parsed<ExprShape> parse_operand_in_full(Input& in, bool allow_struct,
+                                                          Precedence precedence) {
+  return read_operators_above(in, read_other_unary(in, allow_struct), allow_struct, precedence);
+}
+
+// As parse_expr reads its first operand: a lone operand before a plain token decided by the two
+// codes at the entry, every way on a call in tail position.
+Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
+  const Cursor at = in.cursor();
+  const TokenCode c = at.raw_code();
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode after = at.buffer()->code(next);
+  const bool literal = kLoneLiteral.contains(c);
+  if (!(literal || (kLoneNameFirst.contains(c) &&
+                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
+      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
+    return parse_operand_in_full(in, allow_struct, precedence);
+  }
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  if (kPostfixStart.contains(after)) {
+    return parse_postfix_and_operators_above(in, e, allow_struct, precedence);
+  }
+  if (kOperatorStart.contains(after)) return parse_operators_above(in, e, allow_struct, precedence);
+  return e;
 }
 
 }  // namespace
