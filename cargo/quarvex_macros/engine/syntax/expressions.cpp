@@ -174,6 +174,10 @@ namespace {
 
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
+  // Nearly every cast is followed by none of them: one lookup decides.
+  static constexpr TokenSet kNeedsParentheses =
+      punct_set(".?") | TokenSet{code::kBracket, code::kParen};
+  if (!peek_any(in.cursor(), kNeedsParentheses)) return ok();
   MessageKind kind{};
   if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) {
     if (peek2(in, keyword("await"))) {
