@@ -189,8 +189,8 @@ Status parse_let_statement(Input& in) {
   static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
                                                 codes::kLiteral |
                                                 TokenSet{code::kParen, code::kBracket};
-  static constexpr TokenSet kBlockLikeOnlyStart =
-      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
+  static constexpr TokenSet kPlainBlockLikeOnlyStart =
+      words_set({"if", "loop", "while", "match"}) | TokenSet{code::kBrace};
   // `self`, `Self` and `super` as well: none begins an item.
   static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
   const TokenCode c = in.cursor().raw_code();
@@ -199,12 +199,18 @@ Status parse_let_statement(Input& in) {
     if (!e) return std::move(e).error();
     return end_expression_statement(in, *e);
   }
-  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
-  // An `unsafe` block, which no item begins with: the blocks of most wrappers.
-  if (c == Word("unsafe").code &&
-      in.cursor().buffer()->code(in.cursor().pos() + 1) == code::kBrace) {
-    return parse_expression_statement(in);
+  // The block-like heads that one word or a brace begins are read by that rule alone; so is an
+  // `unsafe` block, which no item begins with (the blocks of most wrappers).
+  if (kPlainBlockLikeOnlyStart.contains(c) ||
+      (c == Word("unsafe").code &&
+       in.cursor().buffer()->code(in.cursor().pos() + 1) == code::kBrace)) {
+    auto head = parse_plain_block_like(in);
+    if (!head) return std::move(head).error();
+    auto e = after_block_like(in, *head);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
   }
+  if (c == Word("for").code) return parse_expression_statement(in);
   // `let` where the statement stands has no attributes before it and begins no macro's path.
   if (c == Word("let").code) {
     QUARVEX_TRY(parse_let_statement(in));

@@ -581,25 +581,6 @@ constexpr TokenSet kBlockLikeStart =
     words_set({"if", "while", "for", "loop", "match", "try", "unsafe", "const"}) |
     TokenSet{code::kBrace, punct_code('\'', true)};
 
-// A block-like head `e` that a field, a method call or `?` follows is an operand: those and the
-// operators after them are read on.
-[[gnu::noinline]] Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e) {
-  auto tail = parse_postfix(in, e);
-  if (!tail) return tail;
-  return parse_binary_tail(in, *tail, true, Precedence::Jump);
-}
-
-// What follows a block-like head `e` of a statement: nearly always nothing of the expression,
-// which then ends with the block.
-[[gnu::always_inline]] inline Parsed<ExprShape> after_block_like(Input& in, ExprShape e) {
-  const TokenCode c = in.cursor().code();
-  if (c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), "..")) ||
-      alone(c) == punct_code('?', false)) {
-    return parse_block_like_operand(in, e);
-  }
-  return e;
-}
-
 // parse_expr_statement_start where attributes, an invisible group or a block-like head may
 // begin the statement.
 [[gnu::noinline]] Parsed<ExprShape> parse_expr_statement_in_full(Input& in) {
@@ -615,6 +596,12 @@ constexpr TokenSet kBlockLikeStart =
 }
 
 }  // namespace
+
+Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e) {
+  auto tail = parse_postfix(in, e);
+  if (!tail) return tail;
+  return parse_binary_tail(in, *tail, true, Precedence::Jump);
+}
 
 Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   // Where the statement begins with a plain token that begins neither an attribute nor a
