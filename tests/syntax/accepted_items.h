@@ -55,6 +55,10 @@ inline const AcceptedItem kAcceptedItems[] = {
      "fn f() { a::b!(1); a::b::c! {} x::y(); self::m![]; super::n!(); a::b; a != b; "
      "unsafe { g() } unsafe {} }"},
     {"xq_open", "fn f() { a::«b»!(); «a»::b!(); a «::» c!(); d::e «!» (); g::h «»; }", true},
+    // Block-like statements that a method call, a field or `?` makes operands of.
+    {"xq_open",
+     "fn f() { match a { _ => b }.c(); if a { b } else { c }.d()?; unsafe { g() }.h; "
+     "{ x }?; loop {} unsafe {} }"},
     // An operand read from inside an invisible group, its end before the level's.
     {"xq_open", "fn f() -> u8 { loop { «break 1» } «return x» . y; «return g» (1) }", true},
     {"xq_open", "«#[inline]» fn f() {}", true},
