@@ -1,5 +1,5 @@
 // Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
-// expression statements.
+// expression statements; and the block that holds them, whose rule reads them inline.
 #include <optional>
 
 #include "syntax/expressions.h"
@@ -221,8 +221,10 @@ Status parse_let_statement(Input& in) {
 
 }  // namespace
 
-// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
-Status parse_block_contents(Input& in) {
+namespace {
+
+// Statements, inline in the block's rule, which reads nearly all of them.
+[[gnu::always_inline]] inline Status read_block_contents(Input& in) {
   for (;;) {
     while (try_punct_char(in, ";")) {
     }
@@ -237,6 +239,24 @@ Status parse_block_contents(Input& in) {
     }
   }
   return ok();
+}
+
+}  // namespace
+
+// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
+Status parse_block_contents(Input& in) {
+  return read_block_contents(in);
+}
+
+// BlockExpression : `{` InnerAttribute* Statements? `}`
+Status parse_block(Input& in, bool inner_attributes) {
+  auto content = parse_delimited(in, host::Delimiter::Brace);
+  if (!content) return std::move(content).error();
+  // Nearly every block opens without one: its `#` is looked for here.
+  if (inner_attributes && peek_punct(content->cursor(), "#")) {
+    QUARVEX_TRY(parse_inner_attributes(*content));
+  }
+  return read_block_contents(*content);
 }
 
 }  // namespace quarvex::syntax
