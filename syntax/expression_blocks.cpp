@@ -1,5 +1,6 @@
-// The block-like expressions: blocks, `unsafe` and `const` blocks, `if` with its `else if`
-// chain read in a loop, the loops with their labels, and `match`.
+// The block-like expressions: labeled blocks, `unsafe` and `const` blocks, `if` with its
+// `else if` chain read in a loop, the loops with their labels, and `match`. The block itself is
+// read with its statements (statements.cpp).
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
@@ -186,17 +187,6 @@ Parsed<ExprShape> parse_plain_block_like(Input& in) {
   }
   QUARVEX_TRY(parse_block_expression(in));
   return shape(Kind::Block);
-}
-
-// BlockExpression : `{` InnerAttribute* Statements? `}`
-Status parse_block(Input& in, bool inner_attributes) {
-  auto content = parse_delimited(in, host::Delimiter::Brace);
-  if (!content) return std::move(content).error();
-  // Nearly every block opens without one: its `#` is looked for here.
-  if (inner_attributes && peek_punct(content->cursor(), "#")) {
-    QUARVEX_TRY(parse_inner_attributes(*content));
-  }
-  return parse_block_contents(*content);
 }
 
 }  // namespace quarvex::syntax

@@ -17,10 +17,19 @@ namespace {
 using Kind = ExprShape::Kind;
 
 // `(` Expression (`,` Expression)* `,`? `)`: call and method arguments.
-Status parse_call_arguments(Input& in) {
+[[gnu::noinline]] Status parse_call_arguments(Input& in) {
   auto content = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!content) return std::move(content).error();
   return parse_terminated(*content, [](Input& args) { return parse_expr(args); });
+}
+
+// `[` Expression `]`, after an operand. Out of line, as the call's arguments: the group's input
+// stays out of the postfix loop's frame.
+[[gnu::noinline]] Status parse_index(Input& in) {
+  auto content = parse_delimited(in, host::Delimiter::Bracket);
+  if (!content) return std::move(content).error();
+  QUARVEX_TRY(parse_expr(*content));
+  return ok();
 }
 
 // Digits followed by an exponent (`1e0`, `5E-3`), which no integer literal has.
@@ -110,10 +119,23 @@ Parsed<bool> parse_float_index(Input& in) {
   return !trailing_dot;
 }
 
+// What follows a dot that no name follows: tuple indices (also those of a float literal) or
+// `await`, which end the operator (Done), or what the member rule reads.
+enum class AfterDot : std::uint8_t { Done, Name, Index };
+[[gnu::noinline]] Parsed<AfterDot> parse_after_dot(Input& in) {
+  auto whole = parse_multi_index(in);
+  if (!whole) return std::move(whole).error();
+  if (*whole) return AfterDot::Done;
+  if (try_keyword(in, "await")) return AfterDot::Done;
+  auto member = parse_member(in);
+  if (!member) return std::move(member).error();
+  return *member ? AfterDot::Name : AfterDot::Index;
+}
+
 }  // namespace
 
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
+Parsed<ExprShape> parse_postfix(Input& in, ExprShape operand) {
   // Only the kind goes through the loop (a range takes no field access or `?`), and `operand`
   // comes back unchanged when no operator follows.
   Kind kind = operand.kind;
@@ -128,20 +150,18 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
     } else if ((c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), ".."))) &&
                kind != Kind::Range) {
       take_punct(in, ".");
-      auto whole = parse_multi_index(in);
-      if (!whole) return std::move(whole).error();
       kind = Kind::Other;
       read = true;
-      if (*whole) continue;
-      if (try_keyword(in, "await")) continue;
-      // A name after the dot, as nearly always, is taken here; a tuple index by the member rule.
+      // A name after the dot, as nearly always, is taken here (no index, nor `await`, is one);
+      // the rest out of line.
       bool named = true;
       if (codes::kIdent.contains(in.cursor().code())) {
         take_token(in);
       } else {
-        auto member = parse_member(in);
-        if (!member) return std::move(member).error();
-        named = *member;
+        auto after = parse_after_dot(in);
+        if (!after) return std::move(after).error();
+        if (*after == AfterDot::Done) continue;
+        named = *after == AfterDot::Name;
       }
       bool turbofish = false;
       if (named && peek_joined(in.cursor(), "::")) {
@@ -151,9 +171,7 @@ Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand) {
       }
       if (named && (turbofish || peek(in, kParen))) QUARVEX_TRY(parse_call_arguments(in));
     } else if (c == code::kBracket) {
-      auto content = parse_delimited(in, host::Delimiter::Bracket);
-      if (!content) return std::move(content).error();
-      QUARVEX_TRY(parse_expr(*content));
+      QUARVEX_TRY(parse_index(in));
       kind = Kind::Other;
     } else if (alone(c) == punct_code('?', false) && kind != Kind::Range) {
       take_punct(in, "?");

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "syntax/expression_operators.h"
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
@@ -16,113 +17,17 @@ namespace {
 
 using Kind = ExprShape::Kind;
 
-enum class Precedence : std::uint8_t {
-  Jump,
-  Assign,
-  Range,
-  Or,
-  And,
-  Compare,
-  BitOr,
-  BitXor,
-  BitAnd,
-  Shift,
-  Sum,
-  Product,
-  Cast,
-};
-
-struct BinaryOperator {
-  PunctText text;
-  Precedence precedence;
-};
-
-// In the order they are tried: longer operators before their prefixes.
-constexpr std::array<BinaryOperator, 28> kBinaryOperators = {{
-    {"+=", Precedence::Assign},  {"-=", Precedence::Assign},  {"*=", Precedence::Assign},
-    {"/=", Precedence::Assign},  {"%=", Precedence::Assign},  {"^=", Precedence::Assign},
-    {"&=", Precedence::Assign},  {"|=", Precedence::Assign},  {"<<=", Precedence::Assign},
-    {">>=", Precedence::Assign}, {"&&", Precedence::And},     {"||", Precedence::Or},
-    {"<<", Precedence::Shift},   {">>", Precedence::Shift},   {"==", Precedence::Compare},
-    {"<=", Precedence::Compare}, {"!=", Precedence::Compare}, {">=", Precedence::Compare},
-    {"+", Precedence::Sum},      {"-", Precedence::Sum},      {"*", Precedence::Product},
-    {"/", Precedence::Product},  {"%", Precedence::Product},  {"^", Precedence::BitXor},
-    {"&", Precedence::BitAnd},   {"|", Precedence::BitOr},    {"<", Precedence::Compare},
-    {">", Precedence::Compare},
-}};
-
-// The first characters of the operators above.
-constexpr TokenSet kBinaryOperatorStart = punct_set("+-*/%^&|<>=!");
-
-// For each token code, the operators that may begin there, in the table's order; an Alone
-// character can only be an operator of its own (the first character of a longer one is Joint).
-constexpr std::uint8_t kNoOperator = 0xFF;
-using OperatorCandidates = std::array<std::uint8_t, 4>;
-constexpr std::array<OperatorCandidates, 128> kOperatorCandidates = [] {
-  std::array<OperatorCandidates, 128> table{};
-  for (OperatorCandidates& c : table) c.fill(kNoOperator);
-  for (std::size_t i = 0; i < kBinaryOperators.size(); ++i) {
-    const PunctText& text = kBinaryOperators[i].text;
-    // A longer operator's first code is its Joint code; a single character matches both.
-    OperatorCandidates* rows[2] = {&table[text.codes[0]], nullptr};
-    if (text.length == 1) rows[1] = &table[text.codes[0] + 1];
-    for (OperatorCandidates* row : rows) {
-      if (row == nullptr) continue;
-      std::size_t n = 0;
-      while ((*row)[n] != kNoOperator) ++n;
-      (*row)[n] = static_cast<std::uint8_t>(i);
-    }
-  }
-  return table;
-}();
-
-const BinaryOperator* peek_binary_operator(const Input& in) {
-  // The token is read once: most positions hold no operator, and only the operators that can
-  // begin with its code are tried, in the table's order.
-  const TokenCode c = in.cursor().code();
-  if (!kBinaryOperatorStart.contains(c)) return nullptr;
-  for (std::uint8_t i : kOperatorCandidates[c]) {
-    if (i == kNoOperator) break;
-    const BinaryOperator& op = kBinaryOperators[i];
-    if (op.text.length == 1 || peek_punct(in.cursor(), op.text)) return &op;
-  }
-  return nullptr;
+// Past `tokens` punctuation tokens, which a peek has found at the position.
+[[gnu::always_inline]] inline void take_tokens(Input& in, std::uint8_t tokens) {
+  Cursor at = in.cursor();
+  for (std::uint8_t i = 0; i < tokens; ++i) at = at.next();
+  in.advance(at);
 }
 
-// What can follow an operand as an operator: the table's operators, `=`, `..` and `as`.
-constexpr TokenSet kOperatorStart = kBinaryOperatorStart | punct_set(".") | words_set({"as"});
+Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base);
 
-// The precedence of whatever operator follows, Jump when none does.
-Precedence peek_precedence(const Input& in) {
-  // Most operands end at a token that no operator starts with: one lookup decides.
-  if (!peek_any(in.cursor(), kOperatorStart)) return Precedence::Jump;
-  if (const BinaryOperator* op = peek_binary_operator(in)) return op->precedence;
-  if (peek_punct(in.cursor(), "=") && !peek_punct(in.cursor(), "=>")) return Precedence::Assign;
-  if (peek_punct(in.cursor(), "..")) return Precedence::Range;
-  if (peek(in, keyword("as"))) return Precedence::Cast;
-  return Precedence::Jump;
-}
-
-Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
-                                    Precedence base);
-
-Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
-  auto rhs = parse_unary(in, allow_struct);
-  if (!rhs) return rhs;
-  for (;;) {
-    Precedence next = peek_precedence(in);
-    if (next > precedence || (next == precedence && precedence == Precedence::Assign)) {
-      Cursor before = in.cursor();
-      rhs = parse_binary_tail(in, *rhs, allow_struct, next);
-      if (!rhs) return rhs;
-      // Rules apart from precedence (a range cannot take an operator) may stop it.
-      if (before == in.cursor()) break;
-    } else {
-      break;
-    }
-  }
-  return rhs;
-}
+// A right operand and the operators after it that bind tighter than `precedence` (below).
+Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence);
 
 // Whether a half-open range ends here, without an end expression.
 bool range_ends(const Input& in, bool allow_struct) {
@@ -143,7 +48,7 @@ bool range_ends(const Input& in, bool allow_struct) {
 }
 }  // namespace
 
-Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct) {
+Status parse_range_end(Input& in, RangeLimits limits, bool allow_struct) {
   if (!limits.closed && range_ends(in, allow_struct)) return ok();
   QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Range));
   return ok();
@@ -153,6 +58,10 @@ namespace {
 
 // After a cast, these need parentheses around the cast.
 Status check_cast(const Input& in) {
+  // Nearly every cast is followed by none of them: one lookup decides.
+  static constexpr TokenSet kNeedsParentheses =
+      punct_set(".?") | TokenSet{code::kBracket, code::kParen};
+  if (!peek_any(in.cursor(), kNeedsParentheses)) return ok();
   MessageKind kind{};
   if (peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) {
     if (peek2(in, keyword("await"))) {
@@ -174,46 +83,56 @@ Status check_cast(const Input& in) {
   return in.error(kind);
 }
 
+// `as` TypeNoBounds after an operand, which a peek has found. Out of line, as the range below:
+// the type's rule and the checks after it stay out of the operator loop's frame.
+[[gnu::noinline]] Status parse_cast_operator(Input& in) {
+  take_token(in);
+  QUARVEX_TRY(parse_ambiguous_type(in, false, false));
+  return check_cast(in);
+}
+
+// RangeLimits and the range's end after an operand, which a peek has found.
+[[gnu::noinline]] Status parse_range_operator(Input& in, bool allow_struct) {
+  auto limits = parse_range_limits(in, false);
+  if (!limits) return std::move(limits).error();
+  return parse_range_end(in, *limits, allow_struct);
+}
+
 // The operators after an operand of shape `lhs`, down to precedence `base`: the shape of the
-// whole, `lhs` itself when none follows. The operand is read by reference and only its kind is
-// carried through the loop, which keeps the shape out of the loop's registers.
-Parsed<ExprShape> parse_binary_tail(Input& in, const ExprShape& lhs, bool allow_struct,
-                                    Precedence base) {
+// whole, `lhs` itself when none follows. Only the operand's kind is carried through the loop,
+// which keeps the shape out of the loop's registers; it comes in registers, as a value, so that
+// no caller's frame needs its address.
+Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct, Precedence base) {
+  // A right operand of higher precedence, and a chain of assignments, recurse through here.
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   Kind kind = lhs.kind;
   bool comparison = lhs.comparison;
   bool read = false;
   for (;;) {
     if (kind == Kind::Range) break;
-    if (!peek_any(in.cursor(), kOperatorStart)) break;
-    if (const BinaryOperator* op = peek_binary_operator(in)) {
-      if (op->precedence < base) break;
-      if (op->precedence == Precedence::Compare && kind == Kind::Binary && comparison) {
+    const OperatorAhead op = peek_operator(in.cursor());
+    if (op.form == Operator::None || op.precedence < base) break;
+    if (op.form == Operator::Binary) {
+      if (op.precedence == Precedence::Compare && kind == Kind::Binary && comparison) {
         return in.error(MessageKind::ChainedComparison);
       }
-      take_punct(in, op->text);
-      QUARVEX_TRY(parse_operand(in, allow_struct, op->precedence));
-      kind = op->precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
-      comparison = op->precedence == Precedence::Compare;
-    } else if (Precedence::Assign >= base && peek_punct(in.cursor(), "=") &&
-               !peek_punct(in.cursor(), "=>")) {
-      take_punct(in, "=");
+      take_tokens(in, op.tokens);
+      QUARVEX_TRY(parse_operand(in, allow_struct, op.precedence));
+      kind = op.precedence == Precedence::Assign ? Kind::Assign : Kind::Binary;
+      comparison = op.precedence == Precedence::Compare;
+    } else if (op.form == Operator::Equals) {
+      take_tokens(in, 1);
       QUARVEX_TRY(parse_operand(in, allow_struct, Precedence::Assign));
       kind = Kind::Assign;
       comparison = false;
-    } else if (Precedence::Range >= base && peek_punct(in.cursor(), "..")) {
-      auto limits = parse_range_limits(in, false);
-      if (!limits) return std::move(limits).error();
-      QUARVEX_TRY(parse_range_end(in, *limits, allow_struct));
+    } else if (op.form == Operator::Range) {
+      QUARVEX_TRY(parse_range_operator(in, allow_struct));
       kind = Kind::Range;
       comparison = false;
-    } else if (Precedence::Cast >= base && peek(in, keyword("as"))) {
-      take_token(in);
-      QUARVEX_TRY(parse_ambiguous_type(in, false, false));
-      QUARVEX_TRY(check_cast(in));
+    } else {
+      QUARVEX_TRY(parse_cast_operator(in));
       kind = Kind::Cast;
       comparison = false;
-    } else {
-      break;
     }
     read = true;
   }
@@ -318,40 +237,111 @@ constexpr TokenSet kNameGoesOn = TokenSet{punct_code(':', true), code::kNoneGrou
 constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
 
 // The commonest operands, a lone name and a literal token, decided by their code and the next
-// one and taken without the operand rule's frame: the shape the operand rule gives them.
-// Nothing is read when the codes leave the operand to the rule.
-[[gnu::always_inline]] inline std::optional<ExprShape> try_lone_operand(Input& in,
-                                                                        bool allow_struct) {
+// one and taken without the operand rule's frame. Nothing is read when the codes leave the
+// operand to the rule (None).
+enum class Lone : std::uint8_t { None, Literal, Name };
+[[gnu::always_inline]] inline Lone take_lone_operand(Input& in, bool allow_struct) {
   const Cursor at = in.cursor();
   const TokenCode c = at.raw_code();
   if (kLoneLiteral.contains(c)) {
     in.advance(at.next());
-    return shape(Kind::Lit);
+    return Lone::Literal;
   }
   // Only a plain token or the level's own end after the name: the end of an invisible group
   // (which the path rule steps out of to look for `::`) leaves it to the rule.
   const std::uint32_t next = at.pos() + 1;
   if (!kLoneNameFirst.contains(c) ||
       !ends_plainly(at, next, allow_struct ? kNameGoesOnWithStruct : kNameGoesOn)) {
-    return std::nullopt;
+    return Lone::None;
   }
   in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  return Lone::Name;
+}
+
+// The shape the operand rule gives a lone operand.
+[[gnu::always_inline]] inline ExprShape lone_shape(Lone lone) {
+  if (lone == Lone::Literal) return shape(Kind::Lit);
   ExprShape e = shape(Kind::Path);
   e.set_path(one_segment_path());
   return e;
 }
 
-// parse_unary, inline in the rules that read an operand most often.
-[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  if (auto e = try_lone_operand(in, allow_struct)) {
-    if (!peek_any(in.cursor(), kPostfixStart)) return *e;
-    return parse_postfix(in, *e);
-  }
+// read_unary where no lone operand stands.
+[[gnu::always_inline]] inline Parsed<ExprShape> read_other_unary(Input& in, bool allow_struct) {
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   // Most other operands have neither a prefix nor an attribute: the loop would stop at once,
   // with nothing to add to the operand's shape.
   if (!peek_any(in.cursor(), kPrefixStart)) return parse_postfixed_operand(in, allow_struct);
   return parse_prefixed_unary(in, allow_struct);
+}
+
+[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
+  if (const Lone lone = take_lone_operand(in, allow_struct); lone != Lone::None) {
+    // A lone operand reads on only through its postfix operators, whose groups' rule checks
+    // the stack: the check is left to them (and to the operator loop).
+    if (!peek_any(in.cursor(), kPostfixStart)) return lone_shape(lone);
+    return parse_postfix(in, lone_shape(lone));
+  }
+  return read_other_unary(in, allow_struct);
+}
+
+// The operators after right operand `rhs` that bind tighter than `precedence`, read into it.
+[[gnu::always_inline]] inline Parsed<ExprShape> read_operators_above(Input& in,
+                                                                     Parsed<ExprShape> rhs,
+                                                                     bool allow_struct,
+                                                                     Precedence precedence) {
+  if (!rhs) return rhs;
+  for (;;) {
+    Precedence next = peek_precedence(in);
+    if (next > precedence || (next == precedence && precedence == Precedence::Assign)) {
+      Cursor before = in.cursor();
+      rhs = parse_binary_tail(in, *rhs, allow_struct, next);
+      if (!rhs) return rhs;
+      // Rules apart from precedence (a range cannot take an operator) may stop it.
+      if (before == in.cursor()) break;
+    } else {
+      break;
+    }
+  }
+  return rhs;
+}
+
+// The ways on from parse_operand's entry, each out of line.
+[[gnu::noinline]] Parsed<ExprShape> parse_operators_above(Input& in, ExprShape rhs,
+                                                          bool allow_struct,
+                                                          Precedence precedence) {
+  return read_operators_above(in, rhs, allow_struct, precedence);
+}
+[[gnu::noinline]] Parsed<ExprShape> parse_postfix_and_operators_above(Input& in, ExprShape rhs,
+                                                                      bool allow_struct,
+                                                                      Precedence precedence) {
+  return read_operators_above(in, parse_postfix(in, rhs), allow_struct, precedence);
+}
+[[gnu::noinline]] Parsed<ExprShape> parse_operand_in_full(Input& in, bool allow_struct,
+                                                          Precedence precedence) {
+  return read_operators_above(in, read_other_unary(in, allow_struct), allow_struct, precedence);
+}
+
+// As parse_expr reads its first operand: a lone operand before a plain token decided by the two
+// codes at the entry, every way on a call in tail position.
+Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
+  const Cursor at = in.cursor();
+  const TokenCode c = at.raw_code();
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode after = at.buffer()->code(next);
+  const bool literal = kLoneLiteral.contains(c);
+  if (!(literal || (kLoneNameFirst.contains(c) &&
+                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
+      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
+    return parse_operand_in_full(in, allow_struct, precedence);
+  }
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  if (kPostfixStart.contains(after)) {
+    return parse_postfix_and_operators_above(in, e, allow_struct, precedence);
+  }
+  if (kOperatorStart.contains(after)) return parse_operators_above(in, e, allow_struct, precedence);
+  return e;
 }
 
 }  // namespace
@@ -387,12 +377,49 @@ bool ends_with_brace(Cursor before, Cursor after) {
   return after.follows_brace_group(before);
 }
 
-// Expression
-Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
-  auto lhs = read_unary(in, allow_struct);
+namespace {
+
+// The postfix operators after a lone operand, then the operators after them.
+[[gnu::noinline]] Parsed<ExprShape> parse_postfix_and_operators(Input& in, ExprShape operand,
+                                                                bool allow_struct) {
+  auto lhs = parse_postfix(in, operand);
+  if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
+  return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
+}
+
+// An expression that parse_expr has not decided by its codes. A lone operand that they left
+// here (before an invisible group, or the end of one) is read by the operand rule, whose
+// shortcut it is.
+[[gnu::noinline]] Parsed<ExprShape> parse_expr_in_full(Input& in, bool allow_struct) {
+  auto lhs = read_other_unary(in, allow_struct);
   // Most expressions are one operand: no operator follows.
   if (!lhs || !peek_any(in.cursor(), kOperatorStart)) return lhs;
   return parse_binary_tail(in, *lhs, allow_struct, Precedence::Jump);
+}
+
+}  // namespace
+
+// Expression
+Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
+  // Most expressions begin with a lone operand (see take_lone_operand) before a plain token.
+  // Decided here by the two codes, each way on from it is a call in tail position, and the rule
+  // keeps no frame of its own; everything else, invisible groups too, is left to the whole rule.
+  const Cursor at = in.cursor();
+  const TokenCode c = at.raw_code();
+  const std::uint32_t next = at.pos() + 1;
+  const TokenCode after = at.buffer()->code(next);
+  const bool literal = kLoneLiteral.contains(c);
+  if (!(literal || (kLoneNameFirst.contains(c) &&
+                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
+      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
+    return parse_expr_in_full(in, allow_struct);
+  }
+  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
+  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  if (kPostfixStart.contains(after)) return parse_postfix_and_operators(in, e, allow_struct);
+  if (kOperatorStart.contains(after))
+    return parse_binary_tail(in, e, allow_struct, Precedence::Jump);
+  return e;
 }
 
 // ExpressionExceptStructExpression
@@ -449,23 +476,31 @@ constexpr TokenSet kBlockLikeStart =
     if (!peek_any(in.cursor(), kOperatorStart)) return e;
     return parse_binary_tail(in, *e, true, Precedence::Jump);
   }
-  if ((peek_punct(in.cursor(), ".") && !peek_punct(in.cursor(), "..")) ||
-      peek_punct(in.cursor(), "?")) {
-    auto tail = parse_postfix(in, *e);
-    if (!tail) return tail;
-    return parse_binary_tail(in, *tail, true, Precedence::Jump);
-  }
-  return e;
+  return after_block_like(in, *e);
 }
 
 }  // namespace
+
+Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e) {
+  auto tail = parse_postfix(in, e);
+  if (!tail) return tail;
+  return parse_binary_tail(in, *tail, true, Precedence::Jump);
+}
 
 Parsed<ExprShape> parse_expr_statement_start(Input& in) {
   // Where the statement begins with a plain token that begins neither an attribute nor a
   // block-like head, it is an operand and the operators after it: an expression, as any other.
   static constexpr TokenSet kHeadStart =
       kBlockLikeStart | punct_set("#") | TokenSet{code::kNoneGroup};
-  if (!kHeadStart.contains(in.cursor().raw_code())) return parse_expr(in, true);
+  const TokenCode c = in.cursor().raw_code();
+  if (!kHeadStart.contains(c)) return parse_expr(in, true);
+  // The block-like expressions that one word or a brace begins, where it stands, are read by
+  // that rule alone: no attribute or other head can come first.
+  if (kPlainBlockLikeStart.contains(c)) {
+    auto e = parse_plain_block_like(in);
+    if (!e) return e;
+    return after_block_like(in, *e);
+  }
   return parse_expr_statement_in_full(in);
 }
 

@@ -60,6 +60,17 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() -> «u8» { 1 }", true},
     // Names and literals next to invisible groups, which the operand rule looks through.
     {"xq_open", "fn f() -> u8 { «!c».d(); e «.f»; «g»::h; «1».max(2); i }", true},
+    // Statements that begin with a path, a macro's or not, and `unsafe` blocks.
+    {"xq_open",
+     "fn f() { a::b!(1); a::b::c! {} x::y(); self::m![]; super::n!(); a::b; a != b; "
+     "unsafe { g() } unsafe {} }"},
+    {"xq_open", "fn f() { a::«b»!(); «a»::b!(); a «::» c!(); d::e «!» (); g::h «»; }", true},
+    // Block-like statements that a method call, a field or `?` makes operands of.
+    {"xq_open",
+     "fn f() { match a { _ => b }.c(); if a { b } else { c }.d()?; unsafe { g() }.h; "
+     "{ x }?; loop {} unsafe {} }"},
+    // An operand read from inside an invisible group, its end before the level's.
+    {"xq_open", "fn f() -> u8 { loop { «break 1» } «return x» . y; «return g» (1) }", true},
     {"xq_open", "«#[inline]» fn f() {}", true},
     {"xq_open", "unsafe extern \"C\" fn f(x: i32, ...) {}"},
     {"xq_open", "#[unsafe(no_mangle)] pub extern \"C\" fn f() {}"},
@@ -68,6 +79,14 @@ inline const AcceptedItem kAcceptedItems[] = {
     {"xq_open", "fn f() { if return S { a: 1 } {} }"},
     {"xq_open", "fn f() { x.4294967295; x.0x1F; x.1.2; }"},
     {"xq_open", "fn f(x: fn(mut self), y: fn(self: u8), z: fn(mut self: u8)) {}"},
+    // Every operator after an operand, each told by its characters' codes; `=>` is none.
+    {"xq_open",
+     "fn f() { a += 1; a -= 1; a *= 2; a /= 2; a %= 2; a ^= 1; a &= 1; a |= 1; a <<= 1; a >>= 1; "
+     "b = a && c || d & e | g ^ h; b = a << 1 >> 2 <= 3; b = a != c; b = a >= c && c < d; "
+     "b = a == c && c > d; b = a - -c * !d / e % f; r = a..b; r = a..=b; c = a as u8 + 1; "
+     "match a { _ if a < b => {} _ if a => {} } }"},
+    {"xq_open", "fn f() { a «<<=» 1; b = a «>=» c; b = «a» «==» c; r = a «..» b; a = b «as» u8; }",
+     true},
 };
 
 // Syntax the crate reads that rustc parses only behind these features: const trait bounds

@@ -209,6 +209,15 @@ Parsed<ExprShape> parse_path_operand(Input& in, bool allow_struct) {
 
 namespace {
 
+// ReturnExpression : `return` Expression?, and `become` Expression, `yield` Expression?
+Parsed<ExprShape> parse_jump_with_operand(Input& in) {
+  bool become = peek(in, keyword("become"));
+  QUARVEX_TRY(parse_any_ident(in));
+  // The operand is a whole expression, struct literals included, even in a condition.
+  if (become || can_begin_expr(in)) QUARVEX_TRY(parse_expr(in));
+  return shape(Kind::Other);
+}
+
 // The operands other than a path that begins with a name (see parse_atom), in the order the
 // operand rule tries its alternatives.
 [[gnu::noinline]] Parsed<ExprShape> parse_atom_other(Input& in, bool allow_struct) {
@@ -272,11 +281,7 @@ namespace {
     return shape(Kind::Other);
   }
   if (peek(in, keyword("return")) || peek(in, keyword("become")) || peek(in, keyword("yield"))) {
-    bool become = peek(in, keyword("become"));
-    QUARVEX_TRY(parse_any_ident(in));
-    // The operand is a whole expression, struct literals included, even in a condition.
-    if (become || can_begin_expr(in)) QUARVEX_TRY(parse_expr(in));
-    return shape(Kind::Other);
+    return parse_jump_with_operand(in);
   }
   if (peek(in, kBracket)) {
     QUARVEX_TRY(parse_array(in));
@@ -317,7 +322,18 @@ Parsed<ExprShape> parse_atom(Input& in, bool allow_struct) {
   // the path begins with a plain identifier or these words.
   static constexpr TokenSet kPathFirst =
       TokenSet{code::kIdent} | words_set({"self", "Self", "super", "crate"});
-  if (kPathFirst.contains(in.cursor().raw_code())) return parse_path_operand(in, allow_struct);
+  const TokenCode c = in.cursor().raw_code();
+  if (kPathFirst.contains(c)) {
+    // A path of one or two names, as most are, read as the path rule reads it first.
+    if (const int segments = try_short_path(in, kPathGoesOnInExpr)) {
+      return parse_path_rest_of_expr(in, short_path(segments), allow_struct);
+    }
+    return parse_path_operand(in, allow_struct);
+  }
+  // The block-like operands and `return` begin with a word that no alternative tried before
+  // them begins with: the code decides them where it stands.
+  if (kPlainBlockLikeStart.contains(c)) return parse_plain_block_like(in);
+  if (c == Word("return").code) return parse_jump_with_operand(in);
   return parse_atom_other(in, allow_struct);
 }
 

@@ -18,15 +18,29 @@ inline ExprShape shape(ExprShape::Kind kind) {
 // UnaryExpression: prefix operators, then an operand with its postfix operators.
 Parsed<ExprShape> parse_unary(Input& in, bool allow_struct);
 // The end of a range after its limits, when it has one.
-Status parse_range_end(Input& in, const RangeLimits& limits, bool allow_struct);
+Status parse_range_end(Input& in, RangeLimits limits, bool allow_struct);
 // LetExpression (in conditions) : `let` Pattern `=` Scrutinee
 Status parse_let(Input& in, bool allow_struct);
+
+// A block-like head `e` of a statement that a field, a method call or `?` follows is an operand:
+// those and the operators after them are read on.
+Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e);
+// What follows a block-like head `e` of a statement: nearly always nothing of the expression,
+// which then ends with the block.
+[[gnu::always_inline]] inline Parsed<ExprShape> after_block_like(Input& in, ExprShape e) {
+  const TokenCode c = in.cursor().code();
+  if (c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), "..")) ||
+      alone(c) == punct_code('?', false)) {
+    return parse_block_like_operand(in, e);
+  }
+  return e;
+}
 
 // ---- expression_postfix.cpp
 // The first tokens of the postfix operators.
 inline constexpr TokenSet kPostfixStart = punct_set(".?") | TokenSet{code::kParen, code::kBracket};
 // Field access, method call, `.await`, call, index and `?`, for as long as they follow.
-Parsed<ExprShape> parse_postfix(Input& in, const ExprShape& operand);
+Parsed<ExprShape> parse_postfix(Input& in, ExprShape operand);
 
 // ---- expression_blocks.cpp
 Status parse_if(Input& in);

@@ -1,5 +1,7 @@
 // Statements: `;`, `let` with an optional `else` block, nested items, macro invocations, and
-// expression statements.
+// expression statements; and the block that holds them, whose rule reads them inline.
+#include <optional>
+
 #include "syntax/expressions.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
@@ -64,13 +66,39 @@ bool peek_macro_path(Cursor at) {
   return peek_punct(at, "!");
 }
 
+// peek_macro_path at a name, where every token it reads is plain: decided on the buffer's codes,
+// as the cursor would read them. Nothing where an invisible group or the end of one stands
+// among them, which the cursor looks through.
+std::optional<bool> peek_plain_macro_path(Cursor at) {
+  const TokenBuffer* buffer = at.buffer();
+  const auto plain = [&](std::uint32_t pos) {
+    const TokenCode c = buffer->code(pos);
+    return c != code::kNoneGroup && (c != code::kEnd || pos == at.scope());
+  };
+  // Each position read is a name's or a `:`'s, followed by a token or an end node: in bounds.
+  for (std::uint32_t name = at.pos();; name += 3) {
+    if (!plain(name + 1)) return std::nullopt;
+    const TokenCode next = buffer->code(name + 1);
+    if (next != code::kColonJoint) {
+      return next == punct_code('!', false) || next == punct_code('!', true);
+    }
+    if (!plain(name + 2)) return std::nullopt;
+    if (alone(buffer->code(name + 2)) != code::kColon) return false;
+    if (!plain(name + 3)) return std::nullopt;
+    const TokenCode c = buffer->code(name + 3);
+    if (!codes::kIdent.contains(c) && !kPathSegmentWords.contains(c)) return false;
+  }
+}
+
 // Whether a macro's path may begin at the name at `at`: only when a `::` (its first
 // `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
 // through.
 [[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
   static constexpr TokenSet kMacroPathGoesOn =
       punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
-  return kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1)) && peek_macro_path(at);
+  if (!kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1))) return false;
+  if (const std::optional<bool> plain = peek_plain_macro_path(at)) return *plain;
+  return peek_macro_path(at);
 }
 
 // LetStatement : OuterAttribute* `let` PatternNoTopAlt (`:` Type)?
@@ -108,38 +136,16 @@ Status parse_let_statement(Input& in) {
 }
 
 // ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
-Parsed<Statement> parse_expression_statement(Input& in) {
+[[gnu::always_inline]] inline Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
   return end_expression_statement(in, *e);
 }
 
-// Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
-Parsed<Statement> parse_statement(Input& in) {
-  if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
-  // A plain identifier where the statement stands (not in an invisible group) begins neither
-  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
-  // an expression statement. The tokens of the sets below begin no macro's path either.
-  // The ones that begin an operand (and no block-like head) begin an expression like any other.
-  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
-                                                codes::kLiteral |
-                                                TokenSet{code::kParen, code::kBracket};
-  static constexpr TokenSet kBlockLikeOnlyStart =
-      words_set({"if", "loop", "while", "match", "for"}) | TokenSet{code::kBrace};
-  // `self`, `Self` and `super` as well: none begins an item.
-  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
-  const TokenCode c = in.cursor().raw_code();
-  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
-    auto e = parse_expr(in, true);
-    if (!e) return std::move(e).error();
-    return end_expression_statement(in, *e);
-  }
-  if (kBlockLikeOnlyStart.contains(c)) return parse_expression_statement(in);
-  // `let` where the statement stands has no attributes before it and begins no macro's path.
-  if (c == Word("let").code) {
-    QUARVEX_TRY(parse_let_statement(in));
-    return Statement::Done;
-  }
+// Statement where its first code leaves it to the whole rule: attributes, a macro, an item,
+// a statement in an invisible group, and the heads that need more than one token.
+[[gnu::noinline]] Parsed<Statement> parse_statement_in_full(Input& in) {
+  if (stack_exhausted(kParseStackReserve)) return result_too_deep<Statement>(in);
   QUARVEX_TRY(parse_outer_attributes(in));
 
   // A macro with braces is a statement of its own; other delimiters make an expression.
@@ -172,10 +178,53 @@ Parsed<Statement> parse_statement(Input& in) {
   return parse_expression_statement(in);
 }
 
+// Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
+// The commonest statements are decided here by their first code. Their rules recurse only
+// through the groups they enter, whose rule checks the stack.
+[[gnu::always_inline]] inline Parsed<Statement> parse_statement(Input& in) {
+  // A plain identifier where the statement stands (not in an invisible group) begins neither
+  // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
+  // an expression statement. The tokens of the sets below begin no macro's path either.
+  // The ones that begin an operand (and no block-like head) begin an expression like any other.
+  static constexpr TokenSet kOperandOnlyStart = words_set({"return", "break", "continue"}) |
+                                                codes::kLiteral |
+                                                TokenSet{code::kParen, code::kBracket};
+  static constexpr TokenSet kPlainBlockLikeOnlyStart =
+      words_set({"if", "loop", "while", "match"}) | TokenSet{code::kBrace};
+  // `self`, `Self` and `super` as well: none begins an item.
+  static constexpr TokenSet kNames = TokenSet{code::kIdent} | words_set({"self", "Self", "super"});
+  const TokenCode c = in.cursor().raw_code();
+  if ((kNames.contains(c) && !may_begin_macro_path(in.cursor())) || kOperandOnlyStart.contains(c)) {
+    auto e = parse_expr(in, true);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
+  }
+  // The block-like heads that one word or a brace begins are read by that rule alone; so is an
+  // `unsafe` block, which no item begins with (the blocks of most wrappers).
+  if (kPlainBlockLikeOnlyStart.contains(c) ||
+      (c == Word("unsafe").code &&
+       in.cursor().buffer()->code(in.cursor().pos() + 1) == code::kBrace)) {
+    auto head = parse_plain_block_like(in);
+    if (!head) return std::move(head).error();
+    auto e = after_block_like(in, *head);
+    if (!e) return std::move(e).error();
+    return end_expression_statement(in, *e);
+  }
+  if (c == Word("for").code) return parse_expression_statement(in);
+  // `let` where the statement stands has no attributes before it and begins no macro's path.
+  if (c == Word("let").code) {
+    QUARVEX_TRY(parse_let_statement(in));
+    return Statement::Done;
+  }
+  return parse_statement_in_full(in);
+}
+
 }  // namespace
 
-// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
-Status parse_block_contents(Input& in) {
+namespace {
+
+// Statements, inline in the block's rule, which reads nearly all of them.
+[[gnu::always_inline]] inline Status read_block_contents(Input& in) {
   for (;;) {
     while (try_punct_char(in, ";")) {
     }
@@ -190,6 +239,24 @@ Status parse_block_contents(Input& in) {
     }
   }
   return ok();
+}
+
+}  // namespace
+
+// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
+Status parse_block_contents(Input& in) {
+  return read_block_contents(in);
+}
+
+// BlockExpression : `{` InnerAttribute* Statements? `}`
+Status parse_block(Input& in, bool inner_attributes) {
+  auto content = parse_delimited(in, host::Delimiter::Brace);
+  if (!content) return std::move(content).error();
+  // Nearly every block opens without one: its `#` is looked for here.
+  if (inner_attributes && peek_punct(content->cursor(), "#")) {
+    QUARVEX_TRY(parse_inner_attributes(*content));
+  }
+  return read_block_contents(*content);
 }
 
 }  // namespace quarvex::syntax
