@@ -278,9 +278,6 @@ bool can_begin_expr(const Input& in);
 // Whether the last tree read before `after` (and after `before`) is a brace group.
 bool ends_with_brace(Cursor before, Cursor after);
 
-// ---- statements.cpp
-Status parse_block_contents(Input& in);
-
 // ---- items.cpp
 // Item : OuterAttribute* VisItem | MacroItem
 Status parse_item(Input& in);

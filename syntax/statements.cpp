@@ -223,8 +223,9 @@ Status parse_let_statement(Input& in) {
 
 namespace {
 
-// Statements, inline in the block's rule, which reads nearly all of them.
-[[gnu::always_inline]] inline Status read_block_contents(Input& in) {
+// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
+// Inline in the block's rule, the one place that reads them.
+[[gnu::always_inline]] inline Status parse_statements(Input& in) {
   for (;;) {
     while (try_punct_char(in, ";")) {
     }
@@ -243,11 +244,6 @@ namespace {
 
 }  // namespace
 
-// Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
-Status parse_block_contents(Input& in) {
-  return read_block_contents(in);
-}
-
 // BlockExpression : `{` InnerAttribute* Statements? `}`
 Status parse_block(Input& in, bool inner_attributes) {
   auto content = parse_delimited(in, host::Delimiter::Brace);
@@ -256,7 +252,7 @@ Status parse_block(Input& in, bool inner_attributes) {
   if (inner_attributes && peek_punct(content->cursor(), "#")) {
     QUARVEX_TRY(parse_inner_attributes(*content));
   }
-  return read_block_contents(*content);
+  return parse_statements(*content);
 }
 
 }  // namespace quarvex::syntax
