@@ -61,7 +61,9 @@ constexpr bool words_sorted() {
 static_assert(words_sorted());
 static_assert(code::kFirstWord + kWords.size() <= 128, "codes fit a 128-bit set");
 
-constexpr TokenCode word_code(std::string_view word) {
+// Only at compile time: a search of the word list at run time would cost hundreds of
+// instructions where a constant was meant.
+consteval TokenCode word_code(std::string_view word) {
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     if (kWords[i] == word) return static_cast<TokenCode>(code::kFirstWord + i);
   }
@@ -158,7 +160,7 @@ constexpr TokenSet punct_set(std::string_view chars) {
   return s;
 }
 
-constexpr TokenSet words_set(std::initializer_list<std::string_view> words) {
+consteval TokenSet words_set(std::initializer_list<std::string_view> words) {
   TokenSet s;
   for (std::string_view w : words) s = s | TokenSet{word_code(w)};
   return s;
