@@ -258,6 +258,22 @@ enum class Lone : std::uint8_t { None, Literal, Name };
   return Lone::Name;
 }
 
+// The lone operand that an entry of the expression rules takes when the codes decide it: a
+// lone name or literal before a plain token or the level's own end (None: not decided, the
+// whole rule reads it).
+[[gnu::always_inline]] inline Lone lone_before_plain_token(Cursor at, TokenCode after,
+                                                           bool allow_struct) {
+  const TokenCode c = at.raw_code();
+  const std::uint32_t next = at.pos() + 1;
+  const bool literal = kLoneLiteral.contains(c);
+  if (!(literal || (kLoneNameFirst.contains(c) &&
+                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
+      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
+    return Lone::None;
+  }
+  return literal ? Lone::Literal : Lone::Name;
+}
+
 // The shape the operand rule gives a lone operand.
 [[gnu::always_inline]] inline ExprShape lone_shape(Lone lone) {
   if (lone == Lone::Literal) return shape(Kind::Lit);
@@ -326,17 +342,11 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 // codes at the entry, every way on a call in tail position.
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
   const Cursor at = in.cursor();
-  const TokenCode c = at.raw_code();
-  const std::uint32_t next = at.pos() + 1;
-  const TokenCode after = at.buffer()->code(next);
-  const bool literal = kLoneLiteral.contains(c);
-  if (!(literal || (kLoneNameFirst.contains(c) &&
-                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
-      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
-    return parse_operand_in_full(in, allow_struct, precedence);
-  }
-  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
-  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  const TokenCode after = at.buffer()->code(at.pos() + 1);
+  const Lone lone = lone_before_plain_token(at, after, allow_struct);
+  if (lone == Lone::None) return parse_operand_in_full(in, allow_struct, precedence);
+  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+  const ExprShape e = lone_shape(lone);
   if (kPostfixStart.contains(after)) {
     return parse_postfix_and_operators_above(in, e, allow_struct, precedence);
   }
@@ -405,17 +415,11 @@ Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
   // Decided here by the two codes, each way on from it is a call in tail position, and the rule
   // keeps no frame of its own; everything else, invisible groups too, is left to the whole rule.
   const Cursor at = in.cursor();
-  const TokenCode c = at.raw_code();
-  const std::uint32_t next = at.pos() + 1;
-  const TokenCode after = at.buffer()->code(next);
-  const bool literal = kLoneLiteral.contains(c);
-  if (!(literal || (kLoneNameFirst.contains(c) &&
-                    !(allow_struct ? kNameGoesOnWithStruct : kNameGoesOn).contains(after))) ||
-      after == code::kNoneGroup || (after == code::kEnd && next != at.scope())) {
-    return parse_expr_in_full(in, allow_struct);
-  }
-  in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
-  const ExprShape e = lone_shape(literal ? Lone::Literal : Lone::Name);
+  const TokenCode after = at.buffer()->code(at.pos() + 1);
+  const Lone lone = lone_before_plain_token(at, after, allow_struct);
+  if (lone == Lone::None) return parse_expr_in_full(in, allow_struct);
+  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
+  const ExprShape e = lone_shape(lone);
   if (kPostfixStart.contains(after)) return parse_postfix_and_operators(in, e, allow_struct);
   if (kOperatorStart.contains(after))
     return parse_binary_tail(in, e, allow_struct, Precedence::Jump);

@@ -332,27 +332,10 @@ struct NamesEnd {
   return end;
 }
 
-// A path type whose first segment is a name with generic arguments (`Vec<u8>`, `Result<T, E>`),
-// as the path-like rule reads it there: the arguments, more segments, and the bounds that may
-// follow. Its name is plainly there and no macro's `!` can follow arguments.
-[[gnu::noinline]] Parsed<TypeShape> parse_generic_name_type(Input& in, bool allow_plus) {
-  const Cursor at = in.cursor();
-  in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
-  QUARVEX_TRY(parse_angle_bracketed_arguments(in));
-  PathShape path = one_segment_path();
-  path.last_args = Args::AngleBracketed;
-  path.mod_style = false;
-  // More segments begin with `::`, which only these codes can be or hold.
-  if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
-    QUARVEX_TRY(parse_path_rest(in, path, false));
-  }
-  if (allow_plus && peek(in, punct("+"))) return parse_object_tail(in, allow_plus);
-  return path_type(path);
-}
-
-// The same where names joined by `::` come before the one with arguments
-// (`std::collections::HashMap<K, V>`); they take no arguments. The steps are written out
-// again: a helper that both call kept the path's shape in memory.
+// A path type whose last segment is a name with generic arguments (`Vec<u8>`,
+// `std::collections::HashMap<K, V>`), after names joined by `::` that take none, as the
+// path-like rule reads it there: the arguments, more segments, and the bounds that may follow.
+// Its names are plainly there and no macro's `!` can follow arguments.
 [[gnu::noinline]] Parsed<TypeShape> parse_generic_names_type(Input& in, bool allow_plus,
                                                              NamesEnd names) {
   const Cursor at = in.cursor();
@@ -361,6 +344,7 @@ struct NamesEnd {
   PathShape path = short_path(names.segments);
   path.last_args = Args::AngleBracketed;
   path.mod_style = false;
+  // More segments begin with `::`, which only these codes can be or hold.
   if (const TokenCode c = in.cursor().raw_code(); c == code::kColonJoint || c == code::kNoneGroup) {
     QUARVEX_TRY(parse_path_rest(in, path, false));
   }
@@ -558,7 +542,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
   if (first != code::kBuiltin && kPathNames.contains(first)) {
     const Cursor at = in.cursor();
     if (name_then_arguments(at.buffer(), at.pos())) {
-      return parse_generic_name_type(in, allow_plus);
+      return parse_generic_names_type(in, allow_plus, NamesEnd{at.pos(), 1});
     }
     return parse_path_like_type(in, false, allow_plus);
   }
