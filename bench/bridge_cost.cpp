@@ -27,7 +27,7 @@
 #include "simhost/methods.h"
 #include "simhost/sim_host.h"
 #include "simhost/wire_bytes.h"
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::bench {
 namespace {

@@ -4,7 +4,7 @@
     bench/cargo.py [--compiler RUSTC] [--runs 5] [--results bench/RESULTS.md] [--plugin SO]
 
 (a) First build: a clean `cargo build` (empty target folder, fresh Cargo home, offline) of a
-    small crate that depends on cargo/quarvex_macros, against compiling a syn-based
+    small crate that depends on the package at the repository root, against compiling a syn-based
     attribute's dependencies from source with plain rustc at opt-level 0, as Cargo compiles
     build dependencies: unicode-ident, proc-macro2, quote and syn with `full`, one after the
     other (each needs the one before), from Debian's `librust-*-dev` sources under
@@ -37,7 +37,7 @@ import toolchain  # noqa: E402
 from toolchain import BenchError  # noqa: E402
 
 HEADING = "## Cargo package"
-PACKAGE_DIR = os.path.join(toolchain.REPO, "cargo", "quarvex_macros")
+PACKAGE_DIR = toolchain.REPO
 DEBIAN_REGISTRY = "/usr/share/cargo/registry"
 # The syn-based attribute's dependencies in build order: crate, features.
 SYN_CHAIN = [("unicode-ident", []), ("proc-macro2", ["proc-macro"]), ("quote", ["proc-macro"]),

@@ -3,7 +3,7 @@
 # reader is cmake/read_bridge_source.py; without python3 the check is left out.
 
 set(QUARVEX_BRIDGE_SOURCE_READER "${CMAKE_CURRENT_LIST_DIR}/read_bridge_source.py")
-set(QUARVEX_PROTOCOL_TABLE "${CMAKE_CURRENT_LIST_DIR}/../host/protocol.cpp")
+set(QUARVEX_PROTOCOL_TABLE "${CMAKE_CURRENT_LIST_DIR}/../bridge/protocol.cpp")
 
 # quarvex_check_bridge_source(<rustc> <release> <variant> <prefix>): <prefix>_DIR (the source
 # read, empty when the toolchain carries none) and <prefix>_ERROR (the contradictions found).

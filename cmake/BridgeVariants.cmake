@@ -1,9 +1,9 @@
 # Which bridge variant a compiler release speaks, from the text of `rustc -vV`. Pure functions
 # over text, so that tests can run them in script mode (cmake -P) on any release string.
 #
-# The variants are the rows of host/protocol.cpp under the same names; a release picks its row
+# The variants are the rows of bridge/protocol.cpp under the same names; a release picks its row
 # by its minor version, a nightly (or a dev build) by its commit date too where a change
-# landed in the middle of its cycle. The tables here must agree with host/protocol.cpp; the
+# landed in the middle of its cycle. The tables here must agree with bridge/protocol.cpp; the
 # link checks build the declarations table of every row.
 
 # name|C++ enumerator|family|Symbol group|reversed arguments|Client record|counters|parse text|metadata

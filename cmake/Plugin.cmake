@@ -1,7 +1,7 @@
 # The plug-in file a real rustc loads: libquarvex_macros.so. It is the library root
-# (quarvex_core and what it links) plus two things made for one compiler: that compiler's
+# (the bridge client, quarvex_bridge, and what it links) plus two things made for one compiler: that compiler's
 # metadata, transplanted from a declaration stub, and the declarations table under the name
-# the metadata leads the compiler to look up. Included from src/CMakeLists.txt; needs
+# the metadata leads the compiler to look up. Included from bridge/CMakeLists.txt; needs
 # cmake/HostCompiler.cmake's results.
 
 # quarvex_add_plugin(<target> RUSTC <rustc> HOST <prefix> DIR <dir>)
@@ -11,7 +11,7 @@
 function(quarvex_add_plugin target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "RUSTC;HOST;DIR" "")
   set(_stub_source "${PROJECT_SOURCE_DIR}/cmake/stub/lib.rs")
-  set(_version_script "${PROJECT_SOURCE_DIR}/src/plugin.map")
+  set(_version_script "${PROJECT_SOURCE_DIR}/bridge/plugin.map")
   # A C++ runtime of its own, hidden (the compiler's driver brings the system libstdc++),
   # every symbol resolved at link time, relocations read-only once loaded, two exports.
   set(_link_options
@@ -51,8 +51,9 @@ function(quarvex_add_plugin target)
   # The libraries' object files go in whole, as if each archive were linked with
   # --whole-archive, so that -z defs checks every one of them.
   add_library(${target} SHARED
-    "${PROJECT_SOURCE_DIR}/src/declarations.cpp" "${_metadata_asm}" "${_symbols_header}"
-    $<TARGET_OBJECTS:quarvex_core> $<TARGET_OBJECTS:quarvex_syntax> $<TARGET_OBJECTS:quarvex_host>)
+    "${PROJECT_SOURCE_DIR}/bridge/declarations.cpp" "${_metadata_asm}" "${_symbols_header}"
+    $<TARGET_OBJECTS:quarvex_bridge> $<TARGET_OBJECTS:quarvex_core>
+    $<TARGET_OBJECTS:quarvex_syntax> $<TARGET_OBJECTS:quarvex_host>)
   # `.incbin` is invisible to the dependency scanner.
   set_source_files_properties("${_metadata_asm}" TARGET_DIRECTORY ${target}
                               PROPERTIES OBJECT_DEPENDS "${_meta_bin}")

@@ -4,7 +4,7 @@
 Reads `bridge/mod.rs` (`with_api!`: groups or one flat list, the order and signatures of the
 methods) and `bridge/client.rs` (argument order, the Client record, the handle counters) from
 rust-src, Debian's rust-web-src or the rust-docs source pages (HTML, turned back into text),
-and compares them with the variant's switches and with the tags host/protocol.cpp gives each
+and compares them with the variant's switches and with the tags bridge/protocol.cpp gives each
 method the library sends. The tables stay the authority: this only finds contradictions.
 
 Prints one line: "source: <dir>" when the source agrees, "source: none" when the toolchain
@@ -260,7 +260,7 @@ def main():
     parser.add_argument("--sysroot", help="the toolchain's sysroot (rustc --print sysroot)")
     parser.add_argument("--source", help="a bridge folder to read instead (mod.rs, client.rs)")
     parser.add_argument("--release", default="", help="the release (`rustc -vV`'s release:)")
-    parser.add_argument("--protocol", required=True, help="host/protocol.cpp")
+    parser.add_argument("--protocol", required=True, help="bridge/protocol.cpp")
     for field in ("family", "symbol-group", "arguments", "client-record", "handle-counters",
                   "parse-failures"):
         parser.add_argument("--" + field, required=True)

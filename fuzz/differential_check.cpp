@@ -1,26 +1,27 @@
 #include "fuzz/differential_check.h"
 
-#include "fuzz/previous_syntax/corresponds.h"
+#include "bridge/abi.h"
 #include "simhost/sim_host.h"
-#include "src/run.h"
+
+// The baseline revision's run functions (fuzz/baseline_entry.cpp, built from a worktree of that
+// revision into a library of its own). The bridge's records are the same on both sides.
+extern "C" quarvex::abi::Buffer quarvex_baseline_run(int flat, quarvex::abi::BridgeConfig config);
 
 namespace quarvex::fuzz {
 namespace {
 
 using simhost::Expansion;
 
-abi::Buffer previous_run_grouped(abi::BridgeConfig config) {
-  return run_macro(host::Family::Grouped, config, &previous_syntax::corresponds);
+abi::Buffer baseline_run_grouped(abi::BridgeConfig config) {
+  return quarvex_baseline_run(0, config);
 }
-abi::Buffer previous_run_flat(abi::BridgeConfig config) {
-  return run_macro(host::Family::Flat, config, &previous_syntax::corresponds);
-}
+abi::Buffer baseline_run_flat(abi::BridgeConfig config) { return quarvex_baseline_run(1, config); }
 
-Expansion expand(host::Family family, const FuzzCase& c, bool previous) {
+Expansion expand(host::Family family, const FuzzCase& c, bool baseline) {
   simhost::SimHost host(family, simhost::Options{.invisible_groups = true});
-  if (previous) {
-    host.use_run_function(family == host::Family::Grouped ? &previous_run_grouped
-                                                          : &previous_run_flat);
+  if (baseline) {
+    host.use_run_function(family == host::Family::Grouped ? &baseline_run_grouped
+                                                          : &baseline_run_flat);
   }
   if (c.form == FuzzCase::Form::Text) return host.expand_streams(c.args_text, c.item_text);
   return host.expand_trees(c.args, c.item);
@@ -62,7 +63,7 @@ bool ran_out_of_stack(const Expansion& e) {
 
 }  // namespace
 
-std::string compare_with_previous(const FuzzCase& c) {
+std::string compare_with_baseline(const FuzzCase& c) {
   for (host::Family family : {host::Family::Grouped, host::Family::Flat}) {
     Expansion now = expand(family, c, false);
     Expansion before = expand(family, c, true);

@@ -1,4 +1,4 @@
-// The library against the previous parser: both expand the same case on both bridge families
+// The library against a baseline revision of it: both expand the same case on both bridge families
 // and must agree on everything the compiler sees (fuzz build only).
 #pragma once
 
@@ -12,6 +12,6 @@ namespace quarvex::fuzz {
 
 // What differs between the two expansions of the case, empty when nothing does: the reply,
 // the output, the messages and their spans, protocol faults, streams left undropped.
-std::string compare_with_previous(const FuzzCase& c);
+std::string compare_with_baseline(const FuzzCase& c);
 
 }  // namespace quarvex::fuzz

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
 #include "simhost/sim_host.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 
 namespace quarvex::simhost {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 #include "simhost/bridge_release.h"
 #include "simhost/wire_bytes.h"
 

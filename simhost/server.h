@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/abi.h"
-#include "host/protocol.h"
+#include "bridge/abi.h"
+#include "bridge/protocol.h"
 #include "simhost/bridge_release.h"
 #include "simhost/handle_store.h"
 #include "simhost/methods.h"

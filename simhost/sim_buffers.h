@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/abi.h"
+#include "bridge/abi.h"
 
 namespace quarvex::simhost::sim_buffers {
 

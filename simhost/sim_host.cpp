@@ -8,7 +8,7 @@
 #include "simhost/memory_map.h"
 #include "simhost/printer.h"
 #include "simhost/sim_buffers.h"
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::simhost {
 namespace {

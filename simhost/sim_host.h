@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/abi.h"
-#include "host/protocol.h"
+#include "bridge/abi.h"
+#include "bridge/protocol.h"
 #include "host/token_model.h"
 #include "simhost/compile_errors.h"
 #include "simhost/server.h"

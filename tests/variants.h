@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 
 namespace quarvex::testing_support {
 

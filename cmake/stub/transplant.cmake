@@ -3,7 +3,7 @@
 # writes what the plug-in is assembled from:
 #   META_BIN  the `.rustc` section's bytes;
 #   OUT_ASM   assembly that puts them into a `.rustc` section under the metadata symbol;
-#   OUT_HEADER the exported names for src/declarations.cpp.
+#   OUT_HEADER the exported names for bridge/declarations.cpp.
 # Outputs are rewritten only when their bytes change.
 #
 #   cmake -DRUSTC= -DSTUB_SOURCE= -DWORK_DIR= -DMETA_BIN= [-DOUT_ASM= -DOUT_HEADER=]

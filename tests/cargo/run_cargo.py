@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Cargo package cargo/quarvex_macros as its users get it: packaged, unpacked into a folder
+"""The Cargo package (the repository's root Cargo.toml) as its users get it: packaged, unpacked into a folder
 of its own, and used by a small crate, offline, with a fresh Cargo home.
 
     run_cargo.py package --cargo C --source REPO --work DIR
@@ -9,8 +9,8 @@ of its own, and used by a small crate, offline, with a fresh Cargo home.
 Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC.
 
 Scenarios:
-  package  `cargo package` makes a .crate that holds the engine's sources and nothing from
-           outside the package folder; unpacked, `cargo metadata` shows a proc-macro target, and
+  package  `cargo package` makes a .crate that holds the engine's sources and nothing else
+           of the repository; unpacked, `cargo metadata` shows a proc-macro target, and
            its build stops with a clear message without a C++ compiler or with a bad URL.
   project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
            and doc tests that use the attribute) and documents (the link rendered, the alias in
@@ -163,7 +163,7 @@ def proc_macro_targets(metadata, package):
 
 def scenario_package(args):
     os.makedirs(args.work)
-    manifest = os.path.join(args.source, "cargo", PACKAGE, "Cargo.toml")
+    manifest = os.path.join(args.source, "Cargo.toml")
     cargo = Cargo(args.cargo, args.work, clean_environment(args.work))
     target = os.path.join(args.work, "target")
     cargo.run(["package", "--allow-dirty", "--no-verify", "--manifest-path", manifest,
@@ -178,9 +178,9 @@ def scenario_package(args):
         outside = [n for n in names if not n.startswith(top + "/") or ".." in n.split("/")]
         if outside:
             raise Failure(f"{crate} holds files outside its folder: {outside}")
-        for needed in ("Cargo.toml", "build.rs", "src/lib.rs", "engine/host/token_model.cpp",
-                       "engine/host/glue_backend.cpp", "engine/src/corresponds.cpp",
-                       "engine/syntax/item_fn.h"):
+        for needed in ("Cargo.toml", "glue/build.rs", "glue/lib.rs", "host/token_model.cpp",
+                       "glue/glue_backend.cpp", "src/corresponds.cpp", "syntax/item_fn.h",
+                       "syntax/messages.def", "host/unicode_tables.inc"):
             if f"{top}/{needed}" not in names:
                 raise Failure(f"{crate} lacks {needed}")
         unpacked = os.path.join(args.work, "unpacked")
@@ -188,7 +188,7 @@ def scenario_package(args):
     package = os.path.join(unpacked, top)
     # Nothing the package reads may lie outside it: no path in its manifest or build script
     # leaves the folder.
-    for name in ("Cargo.toml", "build.rs"):
+    for name in ("Cargo.toml", "glue/build.rs"):
         with open(os.path.join(package, name)) as f:
             if "../" in f.read():
                 raise Failure(f"the packaged {name} names a path outside the package")
@@ -351,7 +351,7 @@ def scenario_project(args):
         raise Failure(f"a second build with nothing changed compiled again:\n{again.stderr}")
 
     built = os.stat(artifact).st_mtime_ns
-    source = os.path.join(project.package, "engine", "src", "corresponds.cpp")
+    source = os.path.join(project.package, "src", "corresponds.cpp")
     os.utime(source)
     rebuilt, _ = project.build()
     if not (compiled(rebuilt, PACKAGE) and compiled(rebuilt, "demo")):

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 #include "simhost/sim_host.h"
 #include "simhost/source_map.h"
 #include "simhost/tokens.h"

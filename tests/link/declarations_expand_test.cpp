@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/abi.h"
+#include "bridge/abi.h"
 #include "simhost/sim_host.h"
 #include "tests/expected_doc_line.h"
 #include "tests/link/variant_tables.h"

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/abi.h"
+#include "bridge/abi.h"
 #include "quarvex/host_compiler.h"
 #include "quarvex/plugin_symbols.h"
-#include "src/run.h"
+#include "bridge/run.h"
 #include "tests/link/variant_tables.h"
 
 using quarvex::abi::ProcMacroSlice;

@@ -2,8 +2,8 @@
 // host::Variant, under the ids given to them in tests/link/CMakeLists.txt.
 #pragma once
 
-#include "host/abi.h"
-#include "host/protocol.h"
+#include "bridge/abi.h"
+#include "bridge/protocol.h"
 
 extern const quarvex::abi::ProcMacroSlice variant_table_1 __asm__(
     "__rustc_proc_macro_decls_0000000000000001__");

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::robustness {
 namespace {

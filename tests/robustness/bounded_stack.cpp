@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::robustness {
 namespace {

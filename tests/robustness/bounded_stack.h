@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 #include "simhost/sim_host.h"
 
 namespace quarvex::robustness {

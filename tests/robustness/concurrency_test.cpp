@@ -16,7 +16,7 @@
 #include "host/panic.h"
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::robustness {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "simhost/sim_host.h"
-#include "src/run.h"
+#include "bridge/run.h"
 #include "tests/variants.h"
 
 namespace quarvex::robustness {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "simhost/sim_host.h"
-#include "src/run.h"
+#include "bridge/run.h"
 
 namespace quarvex::robustness {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/abi.h"
+#include "bridge/abi.h"
 #include "tests/simhost/hex.h"
 
 namespace quarvex::simhost::testing {

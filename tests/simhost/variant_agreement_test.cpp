@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 #include "simhost/bridge_release.h"
 #include "simhost/methods.h"
 #include "simhost/sim_host.h"
-#include "src/run.h"
+#include "bridge/run.h"
 #include "tests/variants.h"
 
 namespace quarvex::simhost {

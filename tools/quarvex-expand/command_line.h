@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "host/protocol.h"
+#include "bridge/protocol.h"
 
 namespace quarvex::expand_tool {
 
