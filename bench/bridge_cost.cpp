@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/run.h"
 #include "simhost/lexer.h"
 #include "simhost/methods.h"
 #include "simhost/sim_host.h"
 #include "simhost/wire_bytes.h"
-#include "bridge/run.h"
 
 namespace quarvex::bench {
 namespace {
@@ -75,7 +75,7 @@ std::optional<SplitSource> split_attribute_text(std::string_view source) {
 simhost::Expansion expand_counting(simhost::SimHost& sim, const SplitSource& source,
                                    MethodCounts& counts) {
   host::Family family = sim.family();
-  abi::RunFunction run = family == host::Family::Flat ? &quarvex_run_1_95 : &quarvex_run_1_84;
+  abi::RunFunction run = run_function_for(family);
   return sim.call_raw(source.args, source.item, [&](abi::BridgeConfig config) {
     CountingChannel channel{config.dispatch, family, &counts};
     config.dispatch = abi::Closure{&counting_call, &channel};
@@ -189,9 +189,8 @@ int report_repeated(const std::string& file, int times, host::Family family) {
   std::optional<SplitSource> split = split_attribute_text(*source);
   const std::size_t tokens = split ? count_tokens(simhost::lex(split->item, 0).trees) : 0;
   std::cout << "expansions\t" << times << "\ntokens\t" << tokens << "\nround_trips\t"
-            << first.stats.round_trips
-            << "\nrequest_bytes\t" << first.stats.request_bytes << "\nreply_bytes\t"
-            << first.stats.reply_bytes << "\n";
+            << first.stats.round_trips << "\nrequest_bytes\t" << first.stats.request_bytes
+            << "\nreply_bytes\t" << first.stats.reply_bytes << "\n";
   return 0;
 }
 

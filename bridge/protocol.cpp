@@ -91,20 +91,27 @@ constexpr Protocol make_protocol(const Switches& s) {
   return p;
 }
 
-using CR = ClientRecord;
+// The table's words for the switches.
+constexpr Family Grouped = Family::Grouped;
+constexpr Family Flat = Family::Flat;
+constexpr bool Reversed = true;
+constexpr bool Ordered = false;
+constexpr ClientRecord CountersGetter = ClientRecord::CountersGetter;
+constexpr ClientRecord CountersAddress = ClientRecord::CountersAddress;
+constexpr bool Text = true;
+constexpr bool Bare = false;
 
-// One row per release range, in the order of `Variant`.
-// clang-format off
+// One row per variant, in the order of `Variant`.
 constexpr Switches kSwitches[] = {
-    // variant               name                  family           symbol reversed record               counters text   metadata
-    {Variant::Rustc1_82,      "1.82-1.83",          Family::Grouped, 4,     true,    CR::CountersGetter,  4,       false, 9},
-    {Variant::Rustc1_84,      "1.84-1.87",          Family::Grouped, 4,     true,    CR::CountersAddress, 4,       false, 9},
-    {Variant::Rustc1_88,      "1.88-1.91",          Family::Grouped, 3,     true,    CR::CountersAddress, 3,       false, 10},
-    {Variant::Rustc1_92,      "1.92-1.94",          Family::Grouped, 3,     false,   CR::CountersAddress, 3,       false, 10},
-    {Variant::Rustc1_95Early, "1.95-early-nightly", Family::Flat,    0,     false,   CR::CountersAddress, 2,       false, 10},
-    {Variant::Rustc1_95,      "1.95-1.97",          Family::Flat,    0,     false,   CR::CountersAddress, 2,       true,  10},
+#define QUARVEX_VARIANT(enumerator, name, first, last, family, symbol_group, arguments, record, \
+                        counters, parse_failures, metadata, ...)                                \
+  {Variant::enumerator, name,    family, symbol_group, arguments, record, counters,             \
+   parse_failures,      metadata},
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
 };
-// clang-format on
 static_assert(std::size(kSwitches) == kVariantCount);
 
 constexpr std::array<Protocol, kVariantCount> make_protocols() {
@@ -126,10 +133,6 @@ static_assert(kProtocols[0].tags[11].bytes[0] == 3 && kProtocols[0].tags[11].byt
 
 const Protocol& protocol_for(Variant variant) {
   return kProtocols[static_cast<std::size_t>(variant)];
-}
-
-Variant default_variant(Family family) {
-  return family == Family::Grouped ? Variant::Rustc1_84 : Variant::Rustc1_95;
 }
 
 const Protocol& protocol_for(Family family) {

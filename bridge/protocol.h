@@ -13,17 +13,22 @@ enum class Family : std::uint8_t {
   Flat,     // rustc 1.95 and later: one-byte tags
 };
 
-// The wire variants from 1.82 to 1.97, named by the first release of each. Nightlies between
+// The wire variants, named by the first release of each (bridge/variants.def). Nightlies between
 // two releases take the variant of the PRs their commit date includes.
 enum class Variant : std::uint8_t {
-  Rustc1_82,       // 1.82, 1.83: Client word 0 is a function returning the counters
-  Rustc1_84,       // 1.84 - 1.87: Client word 0 is the counters' address
-  Rustc1_88,       // 1.88 - 1.91: the SourceFile group is gone, Symbol is group 3
-  Rustc1_92,       // 1.92 - 1.94: arguments in declaration order
-  Rustc1_95Early,  // 1.95 nightlies 2026-01-25 to 2026-02-21: flat, parse failures bare
-  Rustc1_95,       // 1.95 - 1.97: parse failures carry the compiler's text
+#define QUARVEX_VARIANT(enumerator, ...) enumerator,
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
 };
-inline constexpr int kVariantCount = 6;
+inline constexpr int kVariantCount = 0
+#define QUARVEX_VARIANT(...) +1
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
+    ;
 
 // Every method of the bridge that this client may send.
 enum class Method : std::uint8_t {
@@ -78,6 +83,8 @@ const Protocol& protocol_for(Variant variant);
 // The family's variant used where only the family matters (tools, older tests): 1.84 for
 // grouped, 1.95 for flat.
 const Protocol& protocol_for(Family family);
-Variant default_variant(Family family);
+constexpr Variant default_variant(Family family) {
+  return family == Family::Grouped ? Variant::Rustc1_84 : Variant::Rustc1_95;
+}
 
 }  // namespace quarvex::host

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "bridge/connection.h"
-#include "host/panic.h"
 #include "bridge/wire.h"
+#include "host/panic.h"
 #include "src/corresponds.h"
 
 namespace quarvex {
@@ -127,24 +127,13 @@ abi::Buffer run_attribute(host::Variant variant, abi::BridgeConfig config) noexc
   return run_macro(variant, config, &corresponds);
 }
 
-extern "C" abi::Buffer quarvex_run_1_84(abi::BridgeConfig config) {
-  return run_attribute(host::Variant::Rustc1_84, config);
-}
-
-extern "C" abi::Buffer quarvex_run_1_88(abi::BridgeConfig config) {
-  return run_attribute(host::Variant::Rustc1_88, config);
-}
-
-extern "C" abi::Buffer quarvex_run_1_92(abi::BridgeConfig config) {
-  return run_attribute(host::Variant::Rustc1_92, config);
-}
-
-extern "C" abi::Buffer quarvex_run_1_95_early(abi::BridgeConfig config) {
-  return run_attribute(host::Variant::Rustc1_95Early, config);
-}
-
-extern "C" abi::Buffer quarvex_run_1_95(abi::BridgeConfig config) {
-  return run_attribute(host::Variant::Rustc1_95, config);
-}
+#define QUARVEX_VARIANT(enumerator, ...)                                      \
+  extern "C" abi::Buffer quarvex_run_##enumerator(abi::BridgeConfig config) { \
+    return run_attribute(host::Variant::enumerator, config);                  \
+  }
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
 
 }  // namespace quarvex

@@ -20,36 +20,32 @@ inline abi::Buffer run_macro(host::Family family, abi::BridgeConfig config,
   return run_macro(host::default_variant(family), config, expand);
 }
 
-// The run function the compiler calls, one per variant (1.82 and 1.84 differ only in the
-// Client record and share one).
+// The run function the compiler calls, one per variant.
 extern "C" {
-abi::Buffer quarvex_run_1_84(abi::BridgeConfig config);
-abi::Buffer quarvex_run_1_88(abi::BridgeConfig config);
-abi::Buffer quarvex_run_1_92(abi::BridgeConfig config);
-abi::Buffer quarvex_run_1_95_early(abi::BridgeConfig config);
-abi::Buffer quarvex_run_1_95(abi::BridgeConfig config);
+#define QUARVEX_VARIANT(enumerator, ...) \
+  abi::Buffer quarvex_run_##enumerator(abi::BridgeConfig config);
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
 }
 
 constexpr abi::RunFunction run_function_for(host::Variant variant) {
   switch (variant) {
-    case host::Variant::Rustc1_82:
-    case host::Variant::Rustc1_84:
-      return &quarvex_run_1_84;
-    case host::Variant::Rustc1_88:
-      return &quarvex_run_1_88;
-    case host::Variant::Rustc1_92:
-      return &quarvex_run_1_92;
-    case host::Variant::Rustc1_95Early:
-      return &quarvex_run_1_95_early;
-    case host::Variant::Rustc1_95:
-      return &quarvex_run_1_95;
+#define QUARVEX_VARIANT(enumerator, ...) \
+  case host::Variant::enumerator:        \
+    return &quarvex_run_##enumerator;
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
   }
   return nullptr;
 }
 
 // The run function of a family's default variant.
 constexpr abi::RunFunction run_function_for(host::Family family) {
-  return family == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  return run_function_for(host::default_variant(family));
 }
 
 }  // namespace quarvex

@@ -1,39 +1,95 @@
 # Which bridge variant a compiler release speaks, from the text of `rustc -vV`. Pure functions
 # over text, so that tests can run them in script mode (cmake -P) on any release string.
 #
-# The variants are the rows of bridge/protocol.cpp under the same names; a release picks its row
-# by its minor version, a nightly (or a dev build) by its commit date too where a change
-# landed in the middle of its cycle. The tables here must agree with bridge/protocol.cpp; the
-# link checks build the declarations table of every row.
+# The variants are the rows of bridge/variants.def, which the C++ reads too; a release picks its
+# row by its minor version, a nightly (or a dev build) by its commit date too where a change
+# landed in the middle of its cycle. The link checks build the declarations table of every row.
+set(QUARVEX_VARIANT_TABLE "${CMAKE_CURRENT_LIST_DIR}/../bridge/variants.def")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUARVEX_VARIANT_TABLE}")
 
-# name|C++ enumerator|family|Symbol group|reversed arguments|Client record|counters|parse text|metadata
-set(QUARVEX_BRIDGE_VARIANTS
-  "1.82-1.83|Rustc1_82|grouped|4|reversed|getter|4|bare|9"
-  "1.84-1.87|Rustc1_84|grouped|4|reversed|address|4|bare|9"
-  "1.88-1.91|Rustc1_88|grouped|3|reversed|address|3|bare|10"
-  "1.92-1.94|Rustc1_92|grouped|3|ordered|address|3|bare|10"
-  "1.95-early-nightly|Rustc1_95Early|flat|-|ordered|address|2|bare|10"
-  "1.95-1.97|Rustc1_95|flat|-|ordered|address|2|text|10")
-
-# first minor|last minor|variant of the stable and beta releases
-set(QUARVEX_RELEASE_RANGES
-  "82|83|1.82-1.83"
-  "84|87|1.84-1.87"
-  "88|91|1.88-1.91"
-  "92|94|1.92-1.94"
-  "95|97|1.95-1.97")
-set(QUARVEX_SUPPORTED_RELEASES "1.82.0 to 1.97.x (stable, beta and nightly)")
-
-# Changes that landed during a nightly cycle: minor|first date that may have it|first date that
-# surely has it|variant of the nightlies before|the change. Nightlies dated in between are
-# ambiguous (the merge date is known only roughly, or the nightly was cut on the merge day).
-# Newest first within a minor.
-set(QUARVEX_NIGHTLY_CHANGES
-  "84|2024-10-01|2024-11-01|1.82-1.83|#131772 (Client record: counters address)"
-  "88|2025-04-15|2025-04-16|1.84-1.87|#139671 (SourceFile group removed)"
-  "92|2025-09-24|2025-10-08|1.88-1.91|#147166 (arguments in declaration order)"
-  "95|2026-02-22|2026-02-23|1.95-early-nightly|#147859 (parse failures carry text)"
-  "95|2026-01-25|2026-01-26|1.92-1.94|#151505 (flat bridge)")
+# From the table:
+# QUARVEX_BRIDGE_VARIANTS: name|C++ enumerator|family|Symbol group|arguments|Client record|
+#   counters|parse failures|metadata
+# QUARVEX_RELEASE_RANGES: first minor|last minor|variant of the stable and beta releases
+# QUARVEX_NIGHTLY_CHANGES: minor|first date that may have it|first date that surely has it|
+#   variant of the nightlies before|the change; newest first within a minor
+set(QUARVEX_BRIDGE_VARIANTS "")
+set(QUARVEX_RELEASE_RANGES "")
+set(QUARVEX_NIGHTLY_CHANGES "")
+file(STRINGS "${QUARVEX_VARIANT_TABLE}" _quarvex_rows REGEX "^QUARVEX_(VARIANT|UNSUPPORTED_FROM)\\(")
+set(_quarvex_previous "")
+set(_quarvex_first_minor "")
+foreach(_row IN LISTS _quarvex_rows)
+  if(_row MATCHES "^QUARVEX_UNSUPPORTED_FROM\\(([0-9]+), *\"([^\"]*)\"\\)")
+    set(QUARVEX_UNSUPPORTED_FROM "${CMAKE_MATCH_1}")
+    set(QUARVEX_UNSUPPORTED_REASON "${CMAKE_MATCH_2}")
+    continue()
+  endif()
+  if(NOT _row MATCHES "^QUARVEX_VARIANT\\((.*)\\)$")
+    message(FATAL_ERROR "bridge/variants.def: cannot read the row\n  ${_row}")
+  endif()
+  # Fourteen fields up to a comma, then the change's text, which may hold commas.
+  set(_rest "${CMAKE_MATCH_1}")
+  set(_fields "")
+  foreach(_i RANGE 1 15)
+    if(_i LESS 15)
+      string(FIND "${_rest}" "," _at)
+      if(_at LESS 0)
+        message(FATAL_ERROR "bridge/variants.def: too few fields in the row\n  ${_row}")
+      endif()
+      string(SUBSTRING "${_rest}" 0 ${_at} _value)
+      math(EXPR _at "${_at} + 1")
+      string(SUBSTRING "${_rest}" ${_at} -1 _rest)
+    else()
+      set(_value "${_rest}")
+    endif()
+    string(STRIP "${_value}" _value)
+    string(REGEX REPLACE "^\"(.*)\"$" "\\1" _value "${_value}")
+    list(APPEND _fields "${_value}")
+  endforeach()
+  list(GET _fields 0 _enum)
+  list(GET _fields 1 _name)
+  list(GET _fields 2 _first)
+  list(GET _fields 3 _last)
+  list(GET _fields 4 _family)
+  list(GET _fields 5 _group)
+  list(GET _fields 6 _arguments)
+  list(GET _fields 7 _record)
+  list(GET _fields 8 _counters)
+  list(GET _fields 9 _parse)
+  list(GET _fields 10 _metadata)
+  list(GET _fields 11 _cycle)
+  list(GET _fields 12 _may_have)
+  list(GET _fields 13 _surely_has)
+  list(GET _fields 14 _change)
+  string(TOLOWER "${_family}" _family)
+  string(TOLOWER "${_arguments}" _arguments)
+  string(TOLOWER "${_parse}" _parse)
+  if(_group EQUAL 0)
+    set(_group "-")
+  endif()
+  if(_record STREQUAL "CountersGetter")
+    set(_record "getter")
+  else()
+    set(_record "address")
+  endif()
+  list(APPEND QUARVEX_BRIDGE_VARIANTS
+       "${_name}|${_enum}|${_family}|${_group}|${_arguments}|${_record}|${_counters}|${_parse}|${_metadata}")
+  if(NOT _first EQUAL 0)
+    list(APPEND QUARVEX_RELEASE_RANGES "${_first}|${_last}|${_name}")
+    if(_quarvex_first_minor STREQUAL "")
+      set(_quarvex_first_minor "${_first}")
+    endif()
+    set(_quarvex_last_minor "${_last}")
+  endif()
+  if(NOT _cycle EQUAL 0)
+    list(PREPEND QUARVEX_NIGHTLY_CHANGES
+         "${_cycle}|${_may_have}|${_surely_has}|${_quarvex_previous}|${_change}")
+  endif()
+  set(_quarvex_previous "${_name}")
+endforeach()
+set(QUARVEX_SUPPORTED_RELEASES
+    "1.${_quarvex_first_minor}.0 to 1.${_quarvex_last_minor}.x (stable, beta and nightly)")
 
 # Releases whose plug-in the real-compiler tests run on this project's machines (a nightly with
 # its commit date).
@@ -108,8 +164,9 @@ function(quarvex_bridge_variant_for vv prefix)
     endif()
   endforeach()
   if(NOT _variant)
-    if(_minor GREATER 97)
-      string(APPEND _refusal "; from 1.98 the bridge changed again (target-independent RPC)")
+    if(_minor GREATER_EQUAL QUARVEX_UNSUPPORTED_FROM)
+      string(APPEND _refusal
+             "; from 1.${QUARVEX_UNSUPPORTED_FROM} ${QUARVEX_UNSUPPORTED_REASON}")
     endif()
     set(${prefix}_ERROR "${_refusal}" PARENT_SCOPE)
     return()

@@ -15,7 +15,9 @@ using simhost::Expansion;
 abi::Buffer baseline_run_grouped(abi::BridgeConfig config) {
   return quarvex_baseline_run(0, config);
 }
-abi::Buffer baseline_run_flat(abi::BridgeConfig config) { return quarvex_baseline_run(1, config); }
+abi::Buffer baseline_run_flat(abi::BridgeConfig config) {
+  return quarvex_baseline_run(1, config);
+}
 
 Expansion expand(host::Family family, const FuzzCase& c, bool baseline) {
   simhost::SimHost host(family, simhost::Options{.invisible_groups = true});

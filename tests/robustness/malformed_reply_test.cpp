@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "simhost/sim_host.h"
 #include "bridge/run.h"
+#include "simhost/sim_host.h"
 
 namespace quarvex::robustness {
 namespace {
@@ -34,7 +34,7 @@ struct Rewriting {
 
 simhost::Expansion expand_rewritten(host::Family family, std::uint8_t replacement) {
   simhost::SimHost host(family);
-  abi::RunFunction run = family == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  abi::RunFunction run = run_function_for(family);
   return host.call_raw("xq_read", "; fn f() {}", [&](abi::BridgeConfig config) {
     Rewriting rewriting{config.dispatch, replacement};
     config.dispatch = abi::Closure{&Rewriting::call, &rewriting};
@@ -86,8 +86,7 @@ TEST_P(MalformedReply, AnUnusualNoneTagOfTheItemGoesBackAsNone) {
   ASSERT_EQ(expected.reply, simhost::Expansion::Reply::Ok);
 
   simhost::SimHost host(GetParam());
-  abi::RunFunction run =
-      GetParam() == host::Family::Grouped ? &quarvex_run_1_84 : &quarvex_run_1_95;
+  abi::RunFunction run = run_function_for(GetParam());
   const simhost::Expansion e = host.call_raw("xq_f", kItem, [&](abi::BridgeConfig config) {
     Replacing replacing{config.dispatch, kLiteral, kUnusual};
     config.dispatch = abi::Closure{&Replacing::call, &replacing};

@@ -17,6 +17,15 @@ std::optional<std::string_view> option_value(std::string_view arg, std::string_v
   return arg.substr(name.size() + 1);
 }
 
+// Every variant's name, from the variants' table: " 1.82-1.83 1.84-1.87 ...".
+#define QUARVEX_VARIANT(enumerator, name, ...) " " name
+#define QUARVEX_UNSUPPORTED_FROM(...)
+constexpr char kVariantNames[] = ""
+#include "bridge/variants.def"
+    ;
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
+
 std::optional<host::Variant> variant_named(std::string_view name) {
   for (int v = 0; v < host::kVariantCount; ++v) {
     const auto variant = static_cast<host::Variant>(v);
@@ -40,8 +49,14 @@ const char* const kUsage =
     "\n"
     "  --json              print one JSON object instead of text\n"
     "  --family F          bridge family: flat (rustc 1.95+, default) or grouped (1.82, 1.85)\n"
-    "  --variant V         one release range's bridge: 1.82-1.83, 1.84-1.87, 1.88-1.91,\n"
-    "                      1.92-1.94, 1.95-early-nightly or 1.95-1.97\n"
+    "  --variant V         one release range's bridge, one of:\n"
+    "                     "
+#define QUARVEX_VARIANT(enumerator, name, ...) " " name
+#define QUARVEX_UNSUPPORTED_FROM(...)
+#include "bridge/variants.def"
+#undef QUARVEX_VARIANT
+#undef QUARVEX_UNSUPPORTED_FROM
+    "\n"
     "  --invisible-groups  read «...» as an invisible (None-delimited) group\n"
     "\n"
     "exit status: 0 expanded, 1 the expansion reports an error, 2 bad usage or input,\n"
@@ -71,9 +86,8 @@ std::variant<Request, UsageError> parse_command_line(int argc, char** argv) {
       if (!value) return UsageError{"--variant needs a value, such as 1.88-1.91"};
       request.variant = variant_named(*value);
       if (!request.variant) {
-        return UsageError{"unknown variant `" + std::string(*value) +
-                          "`: use 1.82-1.83, 1.84-1.87, 1.88-1.91, 1.92-1.94, "
-                          "1.95-early-nightly or 1.95-1.97"};
+        return UsageError{"unknown variant `" + std::string(*value) + "`: use one of" +
+                          kVariantNames};
       }
     } else if (arg == "-h" || arg == "--help") {
       return UsageError{};
