@@ -68,9 +68,12 @@ struct ExpandResult {
 // The layout that glue/glue_abi.h asserts too, on 64- and on 32-bit targets: a field that
 // changes on one side only stops that side's build. Sizes and alignments are checked here
 // at compile time; field offsets, which no const API of the oldest supported release can
-// compute, by the `layout` test below.
+// compute, by the `layout` test below. The two items are read only by the assertions, which
+// the dead-code lint of older releases (1.85 among them) does not count as a use.
+#[allow(dead_code)]
 const WORD: usize = std::mem::size_of::<usize>();
 
+#[allow(dead_code)]
 const fn per_width(on_64_bit: usize, on_32_bit: usize) -> usize {
     if WORD == 8 {
         on_64_bit
