@@ -84,6 +84,63 @@ void quarvex_glue_release_result(quarvex_glue_result* result);
 
 #ifdef __cplusplus
 }
+
+/* The layout that the Rust glue asserts too, on 64- and on 32-bit targets: a field that
+ * changes on one side only stops that side's build. */
+namespace quarvex_glue_layout {
+constexpr size_t kWord = sizeof(void*);
+constexpr size_t per_width(size_t on_64_bit, size_t on_32_bit) {
+  return kWord == 8 ? on_64_bit : on_32_bit;
+}
+static_assert((kWord == 8 || kWord == 4) && sizeof(size_t) == kWord);
+
+static_assert(sizeof(quarvex_glue_text) == per_width(16, 8));
+static_assert(alignof(quarvex_glue_text) == kWord);
+static_assert(offsetof(quarvex_glue_text, data) == 0);
+static_assert(offsetof(quarvex_glue_text, len) == kWord);
+
+static_assert(sizeof(quarvex_glue_tree) == per_width(40, 28));
+static_assert(alignof(quarvex_glue_tree) == kWord);
+static_assert(offsetof(quarvex_glue_tree, kind) == 0);
+static_assert(offsetof(quarvex_glue_tree, delimiter) == 1);
+static_assert(offsetof(quarvex_glue_tree, ch) == 2);
+static_assert(offsetof(quarvex_glue_tree, flag) == 3);
+static_assert(offsetof(quarvex_glue_tree, stream) == 4);
+static_assert(offsetof(quarvex_glue_tree, span) == 8);
+static_assert(offsetof(quarvex_glue_tree, span_open) == 12);
+static_assert(offsetof(quarvex_glue_tree, span_close) == 16);
+static_assert(offsetof(quarvex_glue_tree, text) == per_width(24, 20));
+
+/* The functions follow the two spans, one word each, in declaration order. */
+constexpr size_t function_at(size_t index) {
+  return per_width(16, 12) + index * kWord;
+}
+static_assert(sizeof(quarvex_glue_host) == per_width(120, 64));
+static_assert(alignof(quarvex_glue_host) == kWord);
+static_assert(offsetof(quarvex_glue_host, state) == 0);
+static_assert(offsetof(quarvex_glue_host, call_site) == kWord);
+static_assert(offsetof(quarvex_glue_host, mixed_site) == kWord + 4);
+static_assert(offsetof(quarvex_glue_host, from_str) == function_at(0));
+static_assert(offsetof(quarvex_glue_host, concat_trees) == function_at(1));
+static_assert(offsetof(quarvex_glue_host, concat_streams) == function_at(2));
+static_assert(offsetof(quarvex_glue_host, into_trees) == function_at(3));
+static_assert(offsetof(quarvex_glue_host, clone) == function_at(4));
+static_assert(offsetof(quarvex_glue_host, is_empty) == function_at(5));
+static_assert(offsetof(quarvex_glue_host, to_string) == function_at(6));
+static_assert(offsetof(quarvex_glue_host, drop) == function_at(7));
+static_assert(offsetof(quarvex_glue_host, string_literal) == function_at(8));
+static_assert(offsetof(quarvex_glue_host, literal_from_str) == function_at(9));
+static_assert(offsetof(quarvex_glue_host, normalize_ident) == function_at(10));
+static_assert(offsetof(quarvex_glue_host, resolved_at) == function_at(11));
+static_assert(offsetof(quarvex_glue_host, failure) == function_at(12));
+
+static_assert(sizeof(quarvex_glue_result) == per_width(24, 16));
+static_assert(alignof(quarvex_glue_result) == kWord);
+static_assert(offsetof(quarvex_glue_result, failed) == 0);
+static_assert(offsetof(quarvex_glue_result, has_text) == 1);
+static_assert(offsetof(quarvex_glue_result, stream) == 4);
+static_assert(offsetof(quarvex_glue_result, text) == 8);
+}  // namespace quarvex_glue_layout
 #endif
 
 #endif

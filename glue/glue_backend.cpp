@@ -119,16 +119,20 @@ std::vector<TokenTree> GlueBackend::into_trees(std::uint32_t stream) {
   check(host_.into_trees(host_.state, stream, &trees, &len));
   std::vector<TokenTree> out;
   out.reserve(len);
-  // Every handle is owned from here on, also when a later tree turns out unreadable.
+  // Every handle is owned from here on, also when a later tree turns out unreadable. The
+  // trees are gone after the next operation, so the streams left are gathered before the
+  // first drop.
   std::size_t i = 0;
   try {
     for (; i < len; ++i) out.push_back(read_tree(trees[i]));
   } catch (...) {
+    std::vector<std::uint32_t> unread;
     for (++i; i < len; ++i) {
       if (trees[i].kind == QUARVEX_GLUE_GROUP && trees[i].stream != 0) {
-        host_.drop(host_.state, trees[i].stream);
+        unread.push_back(trees[i].stream);
       }
     }
+    for (std::uint32_t handle : unread) host_.drop(host_.state, handle);
     throw;
   }
   return out;

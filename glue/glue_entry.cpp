@@ -9,6 +9,7 @@
 
 #include "glue/glue_abi.h"
 #include "glue/glue_backend.h"
+#include "glue/glue_entry.h"
 #include "host/panic.h"
 #include "src/corresponds.h"
 
@@ -33,19 +34,16 @@ quarvex_glue_result failure(const Panic& panic) {
 }
 
 }  // namespace
-}  // namespace quarvex
 
-extern "C" quarvex_glue_result quarvex_glue_expand(const quarvex_glue_host* host,
-                                                   std::uint32_t args, std::uint32_t item) {
-  using namespace quarvex;
+quarvex_glue_result run_glue_macro(const quarvex_glue_host& host, std::uint32_t args,
+                                   std::uint32_t item, GlueMacro expand) noexcept {
   try {
     try {
       // proc_macro shows the failure itself, as the macro's panic.
       install_panic_filter(false);
-      host::GlueBackend backend(*host);
+      host::GlueBackend backend(host);
       host::CurrentBackend current(backend);
-      std::uint32_t stream =
-          corresponds(host::TokenStream(args), host::TokenStream(item)).release();
+      std::uint32_t stream = expand(host::TokenStream(args), host::TokenStream(item)).release();
       return quarvex_glue_result{0, 0, stream, {nullptr, 0}};
     } catch (const Panic& panic) {
       return failure(panic);
@@ -57,6 +55,13 @@ extern "C" quarvex_glue_result quarvex_glue_expand(const quarvex_glue_host* host
   } catch (...) {
     out_of_memory();
   }
+}
+
+}  // namespace quarvex
+
+extern "C" quarvex_glue_result quarvex_glue_expand(const quarvex_glue_host* host,
+                                                   std::uint32_t args, std::uint32_t item) {
+  return quarvex::run_glue_macro(*host, args, item, &quarvex::corresponds);
 }
 
 extern "C" void quarvex_glue_release_result(quarvex_glue_result* result) {

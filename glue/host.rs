@@ -1,5 +1,5 @@
 //! The host operations that the C++ engine asks for, served over the stable `proc_macro` API
-//! as the table of C functions declared in `engine/glue/glue_abi.h` (mirrored field for field
+//! as the table of C functions declared in `glue/glue_abi.h` (mirrored field for field
 //! below). Streams and spans stay here, in stores of one call, and cross as `u32` handles.
 //!
 //! Every operation catches panics (of `proc_macro` or of the compiler behind it) and reports
@@ -64,6 +64,34 @@ struct ExpandResult {
     stream: u32,
     text: Text,
 }
+
+// The layout that glue/glue_abi.h asserts too, on 64- and on 32-bit targets: a field that
+// changes on one side only stops that side's build. Sizes and alignments are checked here
+// at compile time; field offsets, which no const API of the oldest supported release can
+// compute, by the `layout` test below. The two items are read only by the assertions, which
+// the dead-code lint of older releases (1.85 among them) does not count as a use.
+#[allow(dead_code)]
+const WORD: usize = std::mem::size_of::<usize>();
+
+#[allow(dead_code)]
+const fn per_width(on_64_bit: usize, on_32_bit: usize) -> usize {
+    if WORD == 8 {
+        on_64_bit
+    } else {
+        on_32_bit
+    }
+}
+
+const _: () = assert!(WORD == 8 || WORD == 4);
+const _: () = assert!(std::mem::size_of::<*const u8>() == WORD);
+const _: () = assert!(std::mem::size_of::<Text>() == per_width(16, 8));
+const _: () = assert!(std::mem::align_of::<Text>() == WORD);
+const _: () = assert!(std::mem::size_of::<Tree>() == per_width(40, 28));
+const _: () = assert!(std::mem::align_of::<Tree>() == WORD);
+const _: () = assert!(std::mem::size_of::<HostTable>() == per_width(120, 64));
+const _: () = assert!(std::mem::align_of::<HostTable>() == WORD);
+const _: () = assert!(std::mem::size_of::<ExpandResult>() == per_width(24, 16));
+const _: () = assert!(std::mem::align_of::<ExpandResult>() == WORD);
 
 extern "C" {
     fn quarvex_glue_expand(host: *const HostTable, args: u32, item: u32) -> ExpandResult;
@@ -579,5 +607,65 @@ unsafe extern "C" fn failure(state: State, text: *mut Text) -> u8 {
             1
         }
         None => 0,
+    }
+}
+
+#[cfg(test)]
+mod layout {
+    use super::*;
+    use std::mem::MaybeUninit;
+
+    /// The offset of a field, without creating a reference to the uninitialised value.
+    macro_rules! offset {
+        ($type:ty, $field:ident) => {{
+            let value = MaybeUninit::<$type>::uninit();
+            let base = value.as_ptr();
+            // SAFETY: only the field's address is taken; nothing is read.
+            let field = unsafe { std::ptr::addr_of!((*base).$field) };
+            field as *const u8 as usize - base as *const u8 as usize
+        }};
+    }
+
+    #[test]
+    fn fields_sit_where_the_engine_reads_them() {
+        assert_eq!(offset!(Text, data), 0);
+        assert_eq!(offset!(Text, len), WORD);
+
+        assert_eq!(offset!(Tree, kind), 0);
+        assert_eq!(offset!(Tree, delimiter), 1);
+        assert_eq!(offset!(Tree, ch), 2);
+        assert_eq!(offset!(Tree, flag), 3);
+        assert_eq!(offset!(Tree, stream), 4);
+        assert_eq!(offset!(Tree, span), 8);
+        assert_eq!(offset!(Tree, span_open), 12);
+        assert_eq!(offset!(Tree, span_close), 16);
+        assert_eq!(offset!(Tree, text), per_width(24, 20));
+
+        assert_eq!(offset!(HostTable, state), 0);
+        assert_eq!(offset!(HostTable, call_site), WORD);
+        assert_eq!(offset!(HostTable, mixed_site), WORD + 4);
+        let functions = [
+            offset!(HostTable, from_str),
+            offset!(HostTable, concat_trees),
+            offset!(HostTable, concat_streams),
+            offset!(HostTable, into_trees),
+            offset!(HostTable, clone),
+            offset!(HostTable, is_empty),
+            offset!(HostTable, to_string),
+            offset!(HostTable, drop),
+            offset!(HostTable, string_literal),
+            offset!(HostTable, literal_from_str),
+            offset!(HostTable, normalize_ident),
+            offset!(HostTable, resolved_at),
+            offset!(HostTable, failure),
+        ];
+        for (index, offset) in functions.iter().enumerate() {
+            assert_eq!(*offset, per_width(16, 12) + index * WORD, "function {}", index);
+        }
+
+        assert_eq!(offset!(ExpandResult, failed), 0);
+        assert_eq!(offset!(ExpandResult, has_text), 1);
+        assert_eq!(offset!(ExpandResult, stream), 4);
+        assert_eq!(offset!(ExpandResult, text), 8);
     }
 }

@@ -163,7 +163,9 @@ bool is_grapheme_extend(char32_t c) {
   return in_ranges(c, std::begin(kCombiningMarks), std::end(kCombiningMarks));
 }
 
-std::string escape_debug(std::string_view text) {
+namespace {
+
+std::string escape(std::string_view text, bool escape_apostrophe) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0, len = 0; pos < text.size(); pos += len) {
@@ -183,8 +185,10 @@ std::string escape_debug(std::string_view text) {
       case '\n':
         out += "\\n";
         continue;
-      case '\\':
       case '\'':
+        if (!escape_apostrophe) break;
+        [[fallthrough]];
+      case '\\':
       case '"':
         out += '\\';
         out += static_cast<char>(c);
@@ -202,6 +206,16 @@ std::string escape_debug(std::string_view text) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string escape_debug(std::string_view text) {
+  return escape(text, true);
+}
+
+std::string escape_string_literal(std::string_view text) {
+  return escape(text, false);
 }
 
 std::string nfc_normalize(std::string_view text) {

@@ -28,6 +28,8 @@ bool is_grapheme_extend(char32_t c);
 // What `char::escape_debug` gives for each character of `text`, concatenated: the compiler
 // writes doc comments this way into their `doc = "..."` literal.
 std::string escape_debug(std::string_view text);
+// The body of proc_macro's `Literal::string`: the same, with the apostrophe as it is.
+std::string escape_string_literal(std::string_view text);
 
 // NFC for the compositions of the approximation (a Latin letter plus one combining mark);
 // other text is given back unchanged.

@@ -583,6 +583,33 @@ class TreeBuilder {
 
 }  // namespace
 
+std::variant<Tree, std::string> lex_literal(std::string_view text, const SpanData& span) {
+  LexResult lexed = lex(text, 0);
+  if (!lexed.ok()) return lexed.error->message;
+  const Stream& trees = lexed.trees;
+  std::size_t index = 0;
+  bool minus = !trees.empty() && trees[0].is_punct('-');
+  if (minus) index = 1;
+  if (index >= trees.size() || trees[index].kind != Tree::Kind::Literal) {
+    return std::string("not a literal");
+  }
+  const Tree& literal = trees[index];
+  if (trees[0].span.lo != 0 || literal.span.hi != text.size() || trees.size() != index + 1) {
+    return std::string("comment or whitespace around literal");
+  }
+  Tree result = literal;
+  if (minus) {
+    if (trees[0].span.hi != literal.span.lo)
+      return std::string("comment or whitespace after minus");
+    if (literal.lit_kind != LitKind::Integer && literal.lit_kind != LitKind::Float) {
+      return std::string("non-numeric literal may not be negated");
+    }
+    result.text.insert(0, "-");
+  }
+  result.span = span;
+  return result;
+}
+
 LexResult lex(std::string_view text, std::uint32_t file, const LexOptions& options) {
   Scanner scanner(text, options);
   std::vector<RawToken> tokens;

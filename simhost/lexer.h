@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "simhost/tokens.h"
 
@@ -32,5 +33,10 @@ struct LexResult {
 
 // Lexes the text of file `file`; spans are byte ranges into `text`.
 LexResult lex(std::string_view text, std::uint32_t file, const LexOptions& options = {});
+
+// One literal read from text, as the compiler's `literal_from_str` reads it: exactly one
+// literal, optionally a negated number, with nothing around it; its span is `span`. The
+// error texts are the compiler's.
+std::variant<Tree, std::string> lex_literal(std::string_view text, const SpanData& span);
 
 }  // namespace quarvex::simhost

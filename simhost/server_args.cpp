@@ -164,14 +164,8 @@ void Server::Args::append_tree(Stream& out) {
       std::string symbol = in_.str();
       std::optional<std::string> suffix = optional_str();
       SpanData s = span();
-      // The compiler turns a negative number into a `-` token and the number.
-      if ((kind == LitKind::Integer || kind == LitKind::Float) && !symbol.empty() &&
-          symbol[0] == '-') {
-        out.push_back(Tree::punct('-', false, s));
-        symbol.erase(0, 1);
-      }
-      out.push_back(Tree::literal(kind, hashes, std::move(symbol), suffix.has_value(),
-                                  suffix.value_or(""), s));
+      push_literal(out, Tree::literal(kind, hashes, std::move(symbol), suffix.has_value(),
+                                      suffix.value_or(""), s));
       return;
     }
   }

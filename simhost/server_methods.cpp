@@ -12,35 +12,6 @@
 namespace quarvex::simhost {
 namespace {
 
-// `literal_from_str`: exactly one literal, optionally a negated number, with nothing around
-// it. The error texts are the compiler's (releases before the flat bridge's text drop them).
-std::variant<Tree, std::string> parse_literal(std::string_view text, const SpanData& call_site) {
-  LexResult lexed = lex(text, 0);
-  if (!lexed.ok()) return lexed.error->message;
-  const Stream& trees = lexed.trees;
-  std::size_t index = 0;
-  bool minus = !trees.empty() && trees[0].is_punct('-');
-  if (minus) index = 1;
-  if (index >= trees.size() || trees[index].kind != Tree::Kind::Literal) {
-    return std::string("not a literal");
-  }
-  const Tree& literal = trees[index];
-  if (trees[0].span.lo != 0 || literal.span.hi != text.size() || trees.size() != index + 1) {
-    return std::string("comment or whitespace around literal");
-  }
-  Tree result = literal;
-  if (minus) {
-    if (trees[0].span.hi != literal.span.lo)
-      return std::string("comment or whitespace after minus");
-    if (literal.lit_kind != LitKind::Integer && literal.lit_kind != LitKind::Float) {
-      return std::string("non-numeric literal may not be negated");
-    }
-    result.text.insert(0, "-");
-  }
-  result.span = call_site;
-  return result;
-}
-
 // `expand_expr`: the simulated compiler expands only what is already a literal.
 bool is_literal_expression(const Stream& stream) {
   if (stream.size() == 1) return stream[0].kind == Tree::Kind::Literal;
@@ -104,7 +75,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
     case Method::LiteralFromStr: {
       std::string text = args.str();
       if (!args.finish(out)) return;
-      std::variant<Tree, std::string> parsed = parse_literal(text, context_.call_site);
+      std::variant<Tree, std::string> parsed = lex_literal(text, context_.call_site);
       ok();
       if (const Tree* literal = std::get_if<Tree>(&parsed)) {
         out.u8(0);

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <thread>
 
+#include "bridge/run.h"
+#include "glue/glue_entry.h"
 #include "simhost/attribute_source.h"
+#include "simhost/glue_double.h"
 #include "simhost/lexer.h"
 #include "simhost/memory_map.h"
 #include "simhost/printer.h"
 #include "simhost/sim_buffers.h"
-#include "bridge/run.h"
 
 namespace quarvex::simhost {
 namespace {
@@ -66,8 +68,11 @@ std::optional<FinalReply> decode_final_reply(std::span<const std::uint8_t> bytes
 
 }  // namespace
 
-SimHost::SimHost(host::Variant variant, Options options)
-    : release_(bridge_release(variant)), options_(options), run_(run_function_for(variant)) {}
+SimHost::SimHost(Way way, Options options)
+    : way_(way),
+      release_(bridge_release(way.variant())),
+      options_(options),
+      run_(way.is_glue() ? nullptr : run_function_for(way.variant())) {}
 
 void SimHost::use_run_function(abi::RunFunction run) {
   run_ = run;
@@ -153,6 +158,12 @@ Expansion SimHost::call_raw(std::string_view args, std::string_view item, const 
 }
 
 Expansion SimHost::with_call(std::string_view args, std::string_view item, const MacroBody& body) {
+  if (way_.is_glue()) {
+    Invocation invocation;
+    Expansion failure;
+    if (!lex_streams(args, item, invocation, failure)) return failure;
+    return call_glue(std::move(invocation), &body);
+  }
   host::Variant variant = release_.variant;
   RawRun run = [&](abi::BridgeConfig config) {
     const MacroBody* outer = std::exchange(tl_macro_body, &body);
@@ -180,7 +191,63 @@ abi::Buffer SimHost::run_call(const RawRun* run_override, abi::RunFunction run,
   return reply;
 }
 
+Expansion SimHost::call_glue(Invocation invocation, const MacroBody* body) {
+  Expansion result;
+  if (run_ != nullptr || table_ != nullptr || options_.fail_request) {
+    result.faults.push_back(
+        "glue: the glue double calls the package's entry point; no run function, declarations "
+        "table or failed bridge request applies");
+    result.reply = Expansion::Reply::PanicWithoutText;
+    return result;
+  }
+  GlueDouble glue(invocation.call_site);
+  std::uint32_t args = glue.add_stream(std::move(invocation.args));
+  std::uint32_t item = glue.add_stream(std::move(invocation.item));
+  auto expand = [&] {
+    if (body == nullptr) return quarvex_glue_expand(&glue.table(), args, item);
+    const MacroBody* outer = std::exchange(tl_macro_body, body);
+    quarvex_glue_result reply = run_glue_macro(glue.table(), args, item, &run_macro_body);
+    tl_macro_body = outer;
+    return reply;
+  };
+  quarvex_glue_result reply{};
+  if (options_.cross_thread) {
+    std::thread worker([&] { reply = expand(); });
+    worker.join();
+  } else {
+    reply = expand();
+  }
+  if (reply.failed != 0) {
+    result.reply =
+        reply.has_text != 0 ? Expansion::Reply::PanicWithText : Expansion::Reply::PanicWithoutText;
+    if (reply.has_text != 0) result.panic_text.assign(reply.text.data, reply.text.len);
+  } else if (reply.stream == 0) {
+    // The empty stream, which the bridge sends as `None`.
+    result.reply = Expansion::Reply::OkNone;
+  } else if (std::optional<Stream> stream = glue.take_result(reply.stream, result.panic_text)) {
+    result.reply = Expansion::Reply::Ok;
+    result.output = print_stream(*stream);
+    result.output_dump = dump_stream(*stream, sources_);
+    result.errors = read_compile_errors(*stream, sources_);
+  } else {
+    // The glue panics with its error.
+    result.reply = Expansion::Reply::PanicWithText;
+  }
+  quarvex_glue_release_result(&reply);
+  result.faults = glue.faults();
+  result.stats = glue.stats();
+  result.live_streams_at_end = glue.live_streams();
+  return result;
+}
+
 Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
+  if (way_.is_glue()) {
+    if (run_override == nullptr) return call_glue(std::move(invocation), nullptr);
+    Expansion refused;
+    refused.faults.push_back("glue: a raw bridge call has no glue to go through");
+    refused.reply = Expansion::Reply::PanicWithoutText;
+    return refused;
+  }
   Expansion result;
   HandleCounterRefs counters;
   abi::RunFunction run = run_;

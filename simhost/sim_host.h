@@ -18,6 +18,7 @@
 #include "simhost/compile_errors.h"
 #include "simhost/server.h"
 #include "simhost/source_map.h"
+#include "simhost/way.h"
 
 namespace quarvex::simhost {
 
@@ -66,8 +67,11 @@ enum class ClientRecord { CountersGetter, CountersAddress };
 
 class SimHost {
  public:
-  // Speaks the bridge of the releases of `variant`.
-  explicit SimHost(host::Variant variant, Options options = {});
+  // Speaks the bridge of the releases of a variant, or calls the Cargo package's entry point
+  // through the glue double (`Way::glue()`; its `release()` is then unused). Through the glue
+  // an expansion has no requests by method, no diagnostics and no bytes; its round trips are
+  // the operations the glue served, and its faults what the glue would refuse.
+  explicit SimHost(Way way, Options options = {});
   // The family's default release: 1.84 for grouped, 1.95 for flat.
   explicit SimHost(host::Family family, Options options = {})
       : SimHost(host::default_variant(family), options) {}
@@ -115,6 +119,7 @@ class SimHost {
   using RawRun = std::function<abi::Buffer(abi::BridgeConfig)>;
   Expansion call_raw(std::string_view args, std::string_view item, const RawRun& run);
 
+  bool is_glue() const { return way_.is_glue(); }
   host::Family family() const { return family_of(release_.layout); }
   host::Variant variant() const { return release_.variant; }
   const BridgeRelease& release() const { return release_; }
@@ -126,12 +131,15 @@ class SimHost {
     SpanData call_site;
   };
   Expansion call(Invocation invocation, const RawRun* run_override);
+  // Through the glue: the package's entry point, or `body` when given.
+  Expansion call_glue(Invocation invocation, const MacroBody* body);
   bool lex_source(std::string name, std::string_view text, Stream& out, Expansion& failure);
   abi::Buffer run_call(const RawRun* run_override, abi::RunFunction run,
                        abi::BridgeConfig config) const;
   bool lex_streams(std::string_view args, std::string_view item, Invocation& out,
                    Expansion& failure);
 
+  Way way_;
   const BridgeRelease& release_;
   Options options_;
   SourceMap sources_;

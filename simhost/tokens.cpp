@@ -99,6 +99,15 @@ Tree Tree::literal(LitKind kind, std::uint8_t hashes, std::string symbol, bool h
   return t;
 }
 
+void push_literal(Stream& out, Tree literal) {
+  bool number = literal.lit_kind == LitKind::Integer || literal.lit_kind == LitKind::Float;
+  if (number && !literal.text.empty() && literal.text[0] == '-') {
+    out.push_back(Tree::punct('-', false, literal.span));
+    literal.text.erase(0, 1);
+  }
+  out.push_back(std::move(literal));
+}
+
 bool is_punct_char(char c) {
   return c != 0 && std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
 }

@@ -115,6 +115,10 @@ inline std::vector<Tree>::const_iterator SharedTrees::end() const {
   return trees().end();
 }
 
+// Appends a literal that a macro handed over, as the compiler takes it: a negative number
+// becomes a `-` token and the number.
+void push_literal(Stream& out, Tree literal);
+
 // The characters a Punct may hold.
 bool is_punct_char(char c);
 

@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "bridge/protocol.h"
+#include "simhost/way.h"
 
 namespace quarvex::testing_support {
 namespace variant_rows {
@@ -81,4 +85,31 @@ struct VariantName {
   }
 };
 
+// Every way the engine is reached: each wire variant of the bridge, then the Cargo package's
+// glue, served by the simulated compiler's glue double.
+inline const std::vector<simhost::Way> kWays = [] {
+  std::vector<simhost::Way> ways(std::begin(kWireVariants), std::end(kWireVariants));
+  ways.push_back(simhost::Way::glue());
+  return ways;
+}();
+
+inline std::string way_test_name(simhost::Way way) {
+  return way.is_glue() ? "Glue" : variant_test_name(way.variant());
+}
+
+struct WayName {
+  std::string operator()(const ::testing::TestParamInfo<simhost::Way>& param) const {
+    return way_test_name(param.param);
+  }
+};
+
 }  // namespace quarvex::testing_support
+
+namespace quarvex::simhost {
+
+// How a way shows in a failed test's parameter.
+inline void PrintTo(const Way& way, std::ostream* out) {
+  *out << testing_support::way_test_name(way);
+}
+
+}  // namespace quarvex::simhost

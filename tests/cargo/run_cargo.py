@@ -206,6 +206,11 @@ def scenario_package(args):
         if refused.returncode == 0 or expected not in refused.stderr:
             raise Failure(f"building with {variable}={value} did not stop with "
                           f"'{expected}':\n{refused.stderr[-3000:]}")
+    # The Rust glue's own test: the field offsets of the C table's records (their sizes and
+    # alignments are const assertions, checked by every build).
+    tested = cargo.run(["test", "--lib", "--target-dir", target], cwd=package)
+    if "test result: ok. 1 passed" not in tested.stdout:
+        raise Failure(f"the glue's layout test did not pass:\n{tested.stdout[-3000:]}")
     # Where the project scenarios find it.
     os.symlink(package, os.path.join(args.work, "package"))
     print(f"package: {len(names)} files in {os.path.basename(crate)}, unpacked at {package}")

@@ -30,7 +30,7 @@ std::string describe(const TokenTree& tree) {
   return "Literal " + tree.literal().to_string();
 }
 
-class TokenModel : public testing::TestWithParam<host::Variant> {
+class TokenModel : public testing::TestWithParam<simhost::Way> {
  protected:
   void expect_clean(const Expansion& e) {
     EXPECT_TRUE(e.faults.empty()) << testing::PrintToString(e.faults);
@@ -86,6 +86,11 @@ std::vector<std::string> describe(const TreeRecords& records) {
 // The bridge decodes records straight from the reply; the default (the Cargo glue's) builds
 // them from into_trees. Both give the same tables, appended after what they hold.
 TEST_P(TokenModel, RecordsFromTheReplyMatchRecordsFromTrees) {
+  if (GetParam().is_glue()) {
+    // Both halves would take the default path, and the glue hands out a new span handle per
+    // tree where the bridge interns equal spans: only the bridge has a decoder to compare.
+    GTEST_SKIP() << "the glue reads records only through into_trees";
+  }
   std::vector<std::string> direct, from_trees;
   auto e = host_.with_call("", R"(r#fn 'a x->y "s" 1.5f32 br#"raw"# (a) [] {b})",
                            [&](TokenStream, TokenStream item) {
@@ -181,8 +186,8 @@ TEST_P(TokenModel, ParsingTextGivesTokensAtTheCallSite) {
   EXPECT_EQ(e.output, "# [doc = \"\"] fn f () {}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, TokenModel, testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, TokenModel, testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 }  // namespace
 }  // namespace quarvex::host

@@ -13,7 +13,7 @@ using simhost::Position;
 using simhost::SimHost;
 using simhost::SyntaxContext;
 
-class ErrorTokens : public testing::TestWithParam<host::Variant> {};
+class ErrorTokens : public testing::TestWithParam<simhost::Way> {};
 
 TEST_P(ErrorTokens, KeepTheirLocationsAndTakeTheMixedSiteContext) {
   struct Case {
@@ -52,8 +52,8 @@ TEST_P(ErrorTokens, KeepTheirLocationsAndTakeTheMixedSiteContext) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ErrorTokens, testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, ErrorTokens, testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 }  // namespace
 }  // namespace quarvex

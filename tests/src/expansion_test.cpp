@@ -23,7 +23,7 @@ struct Shape {
   std::string expected;
 };
 
-class ExpansionShapes : public testing::TestWithParam<host::Variant> {};
+class ExpansionShapes : public testing::TestWithParam<simhost::Way> {};
 
 TEST_P(ExpansionShapes, ItemComesBackWithGeneratedAttributesAfterItsOuterAttributes) {
   const std::string kLongName = "xq_" + std::string(200, 'n');
@@ -102,9 +102,8 @@ TEST_P(ExpansionShapes, TwoUsesWithTheSameArgumentGetTheSameGeneratedTokens) {
             second.output.substr(0, second.output.find(" fn ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ExpansionShapes,
-                         testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, ExpansionShapes, testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 }  // namespace
 }  // namespace quarvex

@@ -12,7 +12,7 @@
 namespace quarvex::syntax {
 namespace {
 
-class Accepted : public ::testing::TestWithParam<host::Variant> {};
+class Accepted : public ::testing::TestWithParam<simhost::Way> {};
 
 TEST_P(Accepted, FunctionsComeBackExactlyAsTheyCameIn) {
   std::vector<AcceptedItem> all(std::begin(kAcceptedItems), std::end(kAcceptedItems));
@@ -42,8 +42,8 @@ TEST_P(Accepted, FailedReadsReleaseWhatTheyHeld) {
   EXPECT_TRUE(e.faults.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Accepted, ::testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, Accepted, ::testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 // The same inputs compiled by rustc, each item switched off by `#[cfg(any())]` so that only the
 // parser of the compiler judges it.

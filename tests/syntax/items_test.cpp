@@ -122,11 +122,11 @@ const Body kAcceptedBeyondRustc[] = {
     {"`try` as the name of a module or macro", "mod try {} macro_rules! try {}"},
 };
 
-class NestedItems : public ::testing::TestWithParam<host::Variant> {};
+class NestedItems : public ::testing::TestWithParam<simhost::Way> {};
 
-void expect_unchanged(host::Variant variant, const Body& b) {
+void expect_unchanged(simhost::Way way, const Body& b) {
   SCOPED_TRACE(b.what);
-  simhost::SimHost host(variant, {.invisible_groups = b.invisible_groups});
+  simhost::SimHost host(way, {.invisible_groups = b.invisible_groups});
   const std::string item = function_with(b);
   simhost::Expansion parsed = testing::parse_in_call(host, "x", item);
   EXPECT_TRUE(parsed.faults.empty()) << ::testing::PrintToString(parsed.faults);
@@ -292,8 +292,8 @@ TEST_P(NestedItems, MalformedItemsGiveTheFirstMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, NestedItems, ::testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, NestedItems, ::testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 // Items that hold items, nested deeper than a small thread stack allows: the parse ends with an
 // error instead of overflowing.

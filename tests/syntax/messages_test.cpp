@@ -131,7 +131,7 @@ const MessageCase kCases[] = {
      "unexpected token", "1:36-1:37", true},
 };
 
-class Messages : public ::testing::TestWithParam<host::Variant> {};
+class Messages : public ::testing::TestWithParam<simhost::Way> {};
 
 TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
   for (const MessageCase& c : kCases) {
@@ -146,8 +146,8 @@ TEST_P(Messages, EachSituationGivesItsMessageAtItsSpan) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Messages, ::testing::ValuesIn(testing_support::kWireVariants),
-                         testing_support::VariantName());
+INSTANTIATE_TEST_SUITE_P(Variants, Messages, ::testing::ValuesIn(testing_support::kWays),
+                         testing_support::WayName());
 
 }  // namespace
 
