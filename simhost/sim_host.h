@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/abi.h"
@@ -86,6 +87,18 @@ class SimHost {
   // The two streams as trees made by the caller (any spacing, invisible groups anywhere; spans
   // into any file of `sources()`, or file 0); the call site as for `expand_streams`.
   Expansion expand_trees(Stream args, Stream item);
+  // The same with the call site given: an attribute of a file added by `load_source`.
+  Expansion expand_trees(Stream args, Stream item, SpanData call_site);
+
+  // Adds a source file and lexes it, so that parts of it can be expanded with `expand_trees`
+  // and their errors located in it. A lexing error comes back as the failure's
+  // `source_error` parts.
+  struct LoadedSource {
+    std::uint32_t file = 0;
+    Stream trees;
+  };
+  std::variant<LoadedSource, Expansion> load_source(std::string_view text,
+                                                    std::string_view file_name);
 
   // Where calls go. By default the library's own run function for the variant
   // (`run_function_for`) with this host's own handle counters.
