@@ -291,8 +291,10 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
         harness_faults.push_back("final reply: stream " + std::to_string(final_reply->stream) +
                                  " is not live");
       } else {
-        result.output = print_stream(*stream);
-        result.output_dump = dump_stream(*stream, sources_);
+        if (!options_.errors_only) {
+          result.output = print_stream(*stream);
+          result.output_dump = dump_stream(*stream, sources_);
+        }
         result.errors = read_compile_errors(*stream, sources_);
       }
     }

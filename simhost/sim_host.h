@@ -59,6 +59,9 @@ struct Options {
     int nth;
   };
   std::optional<FailRequest> fail_request{};
+  // Leaves `output` and `output_dump` empty, for callers that read only the errors of many
+  // expansions: printing every result is most of an expansion's cost here.
+  bool errors_only = false;
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 and 1.83 call

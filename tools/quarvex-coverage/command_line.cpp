@@ -1,14 +1,15 @@
 #include "tools/quarvex-coverage/command_line.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace quarvex::coverage_tool {
 
 const char* const kUsageLine =
-    "usage: quarvex-coverage [--json] [--strict] --lib LIBRARY [--lib LIBRARY ...] CRATE_DIR\n";
+    "usage: quarvex-coverage [--json] [--strict] [--jobs N] --lib LIBRARY [--lib ...] CRATE_DIR\n";
 
 const char* const kUsage =
-    "usage: quarvex-coverage [--json] [--strict] --lib LIBRARY [--lib LIBRARY ...] CRATE_DIR\n"
+    "usage: quarvex-coverage [--json] [--strict] [--jobs N] --lib LIBRARY [--lib ...] CRATE_DIR\n"
     "\n"
     "Reads every #[corresponds(...)] in the .rs files under CRATE_DIR's src/, examples/,\n"
     "tests/ and benches/ through the attribute's own parser and checks the names against\n"
@@ -20,6 +21,7 @@ const char* const kUsage =
     "                 names, one a line, `#` comments; versions (`f@@V_1.1`) are dropped\n"
     "  --json         print one JSON object instead of text\n"
     "  --strict       also fail when a wrapper's body never mentions its native name\n"
+    "  --jobs N       read the files on N threads (default: one per core)\n"
     "\n"
     "exit status: 0 clean, 1 a name the library does not export, an attribute error or a\n"
     "file that does not lex (with --strict also a wrapper that never mentions its name),\n"
@@ -40,6 +42,14 @@ std::variant<Request, UsageError> parse_command_line(int argc, char** argv) {
     } else if (arg.starts_with("--lib=")) {
       if (arg.size() == 6) return UsageError{"--lib needs a LIBRARY"};
       request.libraries.emplace_back(arg.substr(6));
+    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+      std::string_view value = arg == "--jobs" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(7);
+      unsigned jobs = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (error != std::errc() || end != value.data() + value.size() || jobs == 0) {
+        return UsageError{"--jobs needs a number of threads, 1 or more"};
+      }
+      request.jobs = jobs;
     } else if (arg == "-h" || arg == "--help") {
       return UsageError{};
     } else if (arg.size() > 1 && arg[0] == '-') {

@@ -12,6 +12,7 @@ struct Request {
   std::string crate;
   bool json = false;
   bool strict = false;  // a wrapper that never mentions its name fails too
+  unsigned jobs = 0;    // threads; 0 for one per core
 };
 
 struct UsageError {

@@ -6,14 +6,14 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "tools/quarvex-coverage/command_line.h"
-#include "tools/quarvex-coverage/crate_files.h"
+#include "tools/quarvex-coverage/crate_reader.h"
 #include "tools/quarvex-coverage/exit_status.h"
 #include "tools/quarvex-coverage/json_report.h"
 #include "tools/quarvex-coverage/native_library.h"
 #include "tools/quarvex-coverage/text_report.h"
-#include "tools/quarvex-coverage/wrappers.h"
 
 namespace {
 
@@ -65,16 +65,13 @@ int main(int argc, char** argv) {
 
   auto files = crate_rust_files(request.crate);
   if (auto* error = std::get_if<InputError>(&files)) return bad_input(error->message);
-  WrapperReader reader;
-  std::vector<FileWrappers> read;
-  for (const CrateFile& file : std::get<std::vector<CrateFile>>(files)) {
-    std::optional<std::string> text = read_all(file.path);
-    if (!text) return bad_input("cannot read " + file.shown);
-    read.push_back(reader.read(*text, file.shown));
-  }
+  auto read = read_crate(std::get<std::vector<CrateFile>>(files),
+                         request.jobs != 0 ? request.jobs : std::thread::hardware_concurrency());
+  if (auto* error = std::get_if<InputError>(&read)) return bad_input(error->message);
 
   const Findings findings =
-      find_problems(read, std::vector<std::string>(exported.begin(), exported.end()));
+      find_problems(std::get<std::vector<FileWrappers>>(read),
+                    std::vector<std::string>(exported.begin(), exported.end()));
   const ExitStatus status = exit_status(findings, request.strict);
   if (request.json) {
     write_json_report(findings, request.libraries, status, std::cout);

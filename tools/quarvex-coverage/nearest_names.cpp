@@ -30,12 +30,42 @@ std::size_t bounded_distance(std::string_view a, std::string_view b, std::size_t
   return std::min(previous[b.size()], too_far);
 }
 
+namespace {
+
+// Each edit adds at most one letter and takes away at most one, so the letters one name has
+// beyond the other never outnumber the distance: a check in one pass over the candidate that
+// spares most candidates the table.
+class LetterCounts {
+ public:
+  explicit LetterCounts(std::string_view name) : size_(name.size()) {
+    for (unsigned char c : name) ++counts_[c];
+  }
+  bool may_be_within(std::string_view candidate, std::size_t bound) {
+    std::size_t extra = 0;  // the candidate's letters beyond the name's
+    for (unsigned char c : candidate) {
+      if (counts_[c] <= 0) ++extra;
+      --counts_[c];
+    }
+    for (unsigned char c : candidate) ++counts_[c];
+    const std::size_t missing = size_ - (candidate.size() - extra);
+    return std::max(extra, missing) <= bound;
+  }
+
+ private:
+  std::size_t size_;
+  int counts_[256] = {};
+};
+
+}  // namespace
+
 std::vector<std::string> nearest_names(std::string_view name,
                                        const std::vector<std::string>& candidates,
                                        std::size_t limit) {
   const std::size_t bound = std::clamp<std::size_t>(name.size() / 3, 1, 3);
+  LetterCounts letters(name);
   std::vector<std::pair<std::size_t, const std::string*>> near;
   for (const std::string& candidate : candidates) {
+    if (!letters.may_be_within(candidate, bound)) continue;
     const std::size_t distance = bounded_distance(name, candidate, bound);
     if (distance <= bound) near.emplace_back(distance, &candidate);
   }

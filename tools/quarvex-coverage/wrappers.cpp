@@ -50,7 +50,7 @@ std::optional<std::string> refusal(const Expansion& e) {
 
 }  // namespace
 
-WrapperReader::WrapperReader() : host_(host::Family::Flat) {
+WrapperReader::WrapperReader() : host_(host::Family::Flat, simhost::Options{.errors_only = true}) {
   auto probe = host_.load_source("fn probe() {}", "<probe>");
   probe_item_ = std::get<simhost::SimHost::LoadedSource>(probe).trees;
 }
@@ -65,7 +65,7 @@ FileWrappers WrapperReader::read(std::string_view text, const std::string& shown
     return result;
   }
   const auto& source = std::get<simhost::SimHost::LoadedSource>(loaded);
-  for (AttributeUse& use : find_attribute_uses(source.trees)) {
+  for (const AttributeUse& use : find_attribute_uses(source.trees)) {
     Wrapper wrapper;
     const simhost::SpanInfo site = host_.sources().info(use.call_site);
     wrapper.at = Location{shown, site.start.line, site.start.column};
