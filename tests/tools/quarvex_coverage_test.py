@@ -166,6 +166,11 @@ check("forms", rc == 0 and report.get("wrappers") == len(found) and
       not report.get("attribute_errors") and not report.get("unknown_names"),
       f"rc={rc} {json.dumps(report, indent=1)} {err}")
 
+# The files of a crate are read on several threads; the report is the same on one.
+rc1, one_thread, _ = report_of(forms, found, ["--jobs", "1"])
+rc4, four_threads, _ = report_of(forms, found, ["--jobs=4"])
+check("--jobs", rc1 == rc4 == 0 and one_thread == four_threads == report, one_thread)
+
 shared = crate("shared", {"src/lib.rs": """
 #[corresponds(xq_open)] pub fn open() { xq_open() }
 #[corresponds(xq_open)] pub fn open_at() { xq_open() }
@@ -238,6 +243,8 @@ empty = crate("empty", {"README": "no sources\n"})
 for args, what in (([], "no CRATE_DIR"), ([EXAMPLE], "no --lib"),
                    (["--lib"], "--lib needs a LIBRARY"), (["--bogus", EXAMPLE], "unknown option"),
                    (["--lib", so, EXAMPLE, EXAMPLE], "only one CRATE_DIR"),
+                   (["--jobs", "0", "--lib", so, EXAMPLE], "--jobs needs a number"),
+                   (["--jobs=x", "--lib", so, EXAMPLE], "--jobs needs a number"),
                    (["--lib", os.path.join(WORK, "missing.so"), EXAMPLE], "cannot read"),
                    (["--lib", truncated(40), EXAMPLE], "truncated ELF header"),
                    (["--lib", truncated(4096), EXAMPLE], "section headers lie outside the file"),
