@@ -31,8 +31,9 @@ with open(EXCEPTIONS, encoding="utf-8") as f:
 
 def check(crate):
     root = os.path.join(WORK, crate)
-    p = subprocess.run([TOOL, "--json", "--lib", root + ".names", root], capture_output=True,
-                       text=True, timeout=600)
+    # The crates run side by side already: one thread each.
+    p = subprocess.run([TOOL, "--json", "--jobs", "1", "--lib", root + ".names", root],
+                       capture_output=True, text=True, timeout=600)
     problems = []
     try:
         report = json.loads(p.stdout)
