@@ -28,7 +28,8 @@ build() {  # DIR SANITIZERS TARGETS...
 status=0
 if [[ $which == address || $which == all ]]; then
   build "$prefix-asan" address,undefined host_tests syntax_tests src_tests simhost_tests \
-    robustness_tests robustness_concurrency_tests robustness_memory_tests quarvex-expand
+    robustness_tests robustness_concurrency_tests robustness_memory_tests quarvex-expand \
+    quarvex-coverage coverage_tool_tests
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$prefix-asan" -R "$simulated" -E "$leaks_on_purpose" --output-on-failure \

@@ -145,9 +145,22 @@ Expansion SimHost::expand_streams(std::string_view args, std::string_view item) 
 
 Expansion SimHost::expand_trees(Stream args, Stream item) {
   std::uint32_t call_file = sources_.add_file("<call site>", "", false);
-  return call(Invocation{std::move(args), std::move(item),
-                         SpanData{call_file, 0, 0, SyntaxContext::CallSite}},
-              nullptr);
+  return expand_trees(std::move(args), std::move(item),
+                      SpanData{call_file, 0, 0, SyntaxContext::CallSite});
+}
+
+Expansion SimHost::expand_trees(Stream args, Stream item, SpanData call_site) {
+  call_site.context = SyntaxContext::CallSite;
+  return call(Invocation{std::move(args), std::move(item), call_site}, nullptr);
+}
+
+std::variant<SimHost::LoadedSource, Expansion> SimHost::load_source(std::string_view text,
+                                                                    std::string_view file_name) {
+  LoadedSource loaded;
+  Expansion failure;
+  if (!lex_source(std::string(file_name), text, loaded.trees, failure)) return failure;
+  loaded.file = static_cast<std::uint32_t>(sources_.file_count() - 1);
+  return loaded;
 }
 
 Expansion SimHost::call_raw(std::string_view args, std::string_view item, const RawRun& run) {
@@ -345,8 +358,10 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
         harness_faults.push_back("final reply: stream " + std::to_string(final_reply->stream) +
                                  " is not live");
       } else {
-        result.output = print_stream(*stream);
-        result.output_dump = dump_stream(*stream, sources_);
+        if (!options_.errors_only) {
+          result.output = print_stream(*stream);
+          result.output_dump = dump_stream(*stream, sources_);
+        }
         result.errors = read_compile_errors(*stream, sources_);
       }
     }

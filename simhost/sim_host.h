@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bridge/abi.h"
@@ -59,6 +60,9 @@ struct Options {
     int nth;
   };
   std::optional<FailRequest> fail_request{};
+  // Leaves `output` and `output_dump` empty, for callers that read only the errors of many
+  // expansions: printing every result is most of an expansion's cost here.
+  bool errors_only = false;
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 and 1.83 call
@@ -90,6 +94,18 @@ class SimHost {
   // The two streams as trees made by the caller (any spacing, invisible groups anywhere; spans
   // into any file of `sources()`, or file 0); the call site as for `expand_streams`.
   Expansion expand_trees(Stream args, Stream item);
+  // The same with the call site given: an attribute of a file added by `load_source`.
+  Expansion expand_trees(Stream args, Stream item, SpanData call_site);
+
+  // Adds a source file and lexes it, so that parts of it can be expanded with `expand_trees`
+  // and their errors located in it. A lexing error comes back as the failure's
+  // `source_error` parts.
+  struct LoadedSource {
+    std::uint32_t file = 0;
+    Stream trees;
+  };
+  std::variant<LoadedSource, Expansion> load_source(std::string_view text,
+                                                    std::string_view file_name);
 
   // Where calls go. By default the library's own run function for the variant
   // (`run_function_for`) with this host's own handle counters.
