@@ -13,6 +13,7 @@
 
 #include "simhost/sim_host.h"
 #include "src/run.h"
+#include "tests/death_tests.h"
 #include "tests/variants.h"
 
 namespace quarvex::robustness {
@@ -72,7 +73,7 @@ class ExhaustedMemory : public testing::TestWithParam<host::Variant> {
  protected:
   void SetUp() override {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs the address space";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing_support::use_threadsafe_death_tests();
   }
 };
 
