@@ -17,7 +17,7 @@
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
 #include "src/run.h"
-#include "tests/death_tests.h"
+#include "tests/emulation.h"
 
 namespace quarvex::robustness {
 namespace {

@@ -12,7 +12,7 @@
 #include "host/panic.h"
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
-#include "tests/death_tests.h"
+#include "tests/emulation.h"
 #include "tests/variants.h"
 
 namespace quarvex {
