@@ -52,9 +52,13 @@ std::size_t remaining_at(std::uintptr_t here) {
 
 }  // namespace
 
-// Not inlined, so that the position is the caller's stack depth, not a fake stack's.
+// Not inlined, so that the frame address is the caller's stack depth, not a fake stack's.
 [[gnu::noinline]] std::size_t stack_remaining() {
+#if defined(_MSC_VER) && !defined(__clang__)
   return remaining_at(platform::stack_position());
+#else
+  return remaining_at(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+#endif
 }
 
 bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve) {

@@ -29,6 +29,8 @@ TEST(StackGuard, EachThreadMeasuresItsOwnStack) {
 __attribute__((noinline)) std::size_t remaining_below_a_large_frame() {
   volatile char frame[16 * 1024];
   frame[0] = 1;
+  // The frame's address escapes, so that clang keeps it on the stack before the call.
+  asm volatile("" : : "r"(frame) : "memory");
   std::size_t remaining = syntax::stack_remaining();
   return remaining + frame[0] - 1;
 }
