@@ -1,6 +1,7 @@
 // C-ABI records that cross the boundary between the compiler and the plug-in.
-// Layouts follow the compiler's proc_macro bridge on x86-64 Linux; they must stay
-// trivially copyable aggregates so that g++ passes them by value exactly as rustc does.
+// Layouts follow the compiler's proc_macro bridge (`#[repr(C)]` records of pointers, `usize`
+// and `u32`), so they hold on 32- and 64-bit hosts alike; they must stay trivially copyable
+// aggregates so that the C++ compiler passes them by value exactly as rustc does.
 #pragma once
 
 #include <atomic>
@@ -74,11 +75,11 @@ struct Str {
 
 // One entry of the declarations table: the C layout of the compiler's `ProcMacro` enum.
 struct ProcMacroAttr {
-  std::uint32_t tag;  // 1 = attribute macro
-  std::uint32_t padding;
+  std::uint32_t tag;  // 1 = attribute macro; padded to a word (zero in a static table)
   Str name;
   Client client;
-  std::uint64_t reserved[2];
+  // The rest of the largest variant (a derive's attribute list: a slice).
+  const void* reserved[2];
 };
 
 struct ProcMacroSlice {
@@ -86,12 +87,17 @@ struct ProcMacroSlice {
   std::size_t len;
 };
 
-static_assert(sizeof(Buffer) == 40);
-static_assert(sizeof(Closure) == 16);
-static_assert(sizeof(BridgeConfig) == 64);
-static_assert(offsetof(BridgeConfig, force_show_panics) == 56);
-static_assert(sizeof(ProcMacroAttr) == 56);
-static_assert(sizeof(ProcMacroSlice) == 16);
+// In words of the host: 8 bytes on x86-64 and aarch64, 4 on i686.
+inline constexpr std::size_t kWord = sizeof(void*);
+static_assert(sizeof(std::size_t) == kWord);
+static_assert(sizeof(Buffer) == 5 * kWord);
+static_assert(sizeof(Closure) == 2 * kWord);
+static_assert(offsetof(BridgeConfig, force_show_panics) == 7 * kWord);
+static_assert(sizeof(BridgeConfig) == 8 * kWord);
+// The tag (a C enum: 4 bytes), then the variant at the next word.
+static_assert(offsetof(ProcMacroAttr, name) == kWord);
+static_assert(sizeof(ProcMacroAttr) == 7 * kWord);
+static_assert(sizeof(ProcMacroSlice) == 2 * kWord);
 static_assert(sizeof(GroupedHandleCounters) == 16);
 static_assert(sizeof(FlatHandleCounters) == 8);
 static_assert(std::is_trivially_copyable_v<Buffer> && std::is_trivially_copyable_v<BridgeConfig>);

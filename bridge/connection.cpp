@@ -58,7 +58,7 @@ class TreeScan {
 
   bool count(std::uint64_t& n) {
     if (!has(8)) return false;
-    std::memcpy(&n, p_, 8);
+    n = wire::load_le<std::uint64_t>(p_);
     p_ += 8;
     return true;
   }

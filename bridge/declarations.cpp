@@ -39,7 +39,6 @@ constexpr std::uint32_t attribute_tag = 1;
 
 constinit const abi::ProcMacroAttr entries[] = {{
     .tag = attribute_tag,
-    .padding = 0,
     .name = {attribute_name.data(), attribute_name.size()},
 #if QUARVEX_HOST_COUNTERS_GETTER
     // The record's first word is typed as data; this compiler wants a function's address.
@@ -47,7 +46,7 @@ constinit const abi::ProcMacroAttr entries[] = {{
 #else
     .client = {&handle_counters, run},
 #endif
-    .reserved = {0, 0},
+    .reserved = {nullptr, nullptr},
 }};
 
 }  // namespace

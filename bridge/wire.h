@@ -10,6 +10,19 @@
 
 namespace quarvex::host::wire {
 
+// An integer of the wire at `at`, least significant byte first on every host; compilers make
+// one load or store of it where the machine's order is the same.
+template <class T>
+[[gnu::always_inline]] inline T load_le(const std::uint8_t* at) {
+  T v = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(at[i]) << (8 * i));
+  return v;
+}
+template <class T>
+[[gnu::always_inline]] inline void store_le(std::uint8_t* at, T v) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 // Appends to a buffer, growing it only through the buffer's own `reserve`.
 class Writer {
  public:
@@ -23,8 +36,8 @@ class Writer {
   }
   void u8(std::uint8_t v) { bytes(&v, 1); }
   void boolean(bool v) { u8(v ? 1 : 0); }
-  void u32(std::uint32_t v) { bytes(&v, 4); }  // x86-64 is little-endian, like the wire
-  void usize(std::uint64_t v) { bytes(&v, 8); }
+  void u32(std::uint32_t v) { integer(v); }
+  void usize(std::uint64_t v) { integer(v); }
   void str(std::string_view s) {
     usize(s.size());
     bytes(s.data(), s.size());
@@ -41,6 +54,12 @@ class Writer {
   }
 
  private:
+  template <class T>
+  void integer(T v) {
+    store_le(room(sizeof v), v);
+    buffer_.len += sizeof v;
+  }
+
   abi::Buffer& buffer_;
 };
 
@@ -51,11 +70,11 @@ struct Fields {
   void u8(std::uint8_t v) { *at++ = v; }
   void boolean(bool v) { u8(v ? 1 : 0); }
   void u32(std::uint32_t v) {
-    std::memcpy(at, &v, 4);
+    store_le(at, v);
     at += 4;
   }
   void usize(std::uint64_t v) {
-    std::memcpy(at, &v, 8);
+    store_le(at, v);
     at += 8;
   }
   void bytes(std::string_view s) {
@@ -75,16 +94,8 @@ class Reader {
 
   std::uint8_t u8() { return *take(1); }
   bool boolean() { return as_bool(u8()); }
-  std::uint32_t u32() {
-    std::uint32_t v;
-    std::memcpy(&v, take(4), 4);
-    return v;
-  }
-  std::uint64_t usize() {
-    std::uint64_t v;
-    std::memcpy(&v, take(8), 8);
-    return v;
-  }
+  std::uint32_t u32() { return load_le<std::uint32_t>(take(4)); }
+  std::uint64_t usize() { return load_le<std::uint64_t>(take(8)); }
   // A view into the reply; copy it before the buffer is reused.
   std::string_view str() {
     std::uint64_t n = usize();
@@ -94,11 +105,7 @@ class Reader {
   // The next `n` bytes at once, one check for several fixed-size fields (read them with
   // `load_u32` and `as_bool`).
   const std::uint8_t* fields(std::size_t n) { return take(n); }
-  static std::uint32_t load_u32(const std::uint8_t* at) {
-    std::uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-  }
+  static std::uint32_t load_u32(const std::uint8_t* at) { return load_le<std::uint32_t>(at); }
   static bool as_bool(std::uint8_t v) {
     if (v > 1) malformed_bool();
     return v == 1;
@@ -109,11 +116,7 @@ class Reader {
   const std::uint8_t* position() const { return p_; }
   const std::uint8_t* end() const { return end_; }
   void move_to(const std::uint8_t* at) { p_ = at; }
-  static std::uint64_t load_u64(const std::uint8_t* at) {
-    std::uint64_t v;
-    std::memcpy(&v, at, 8);
-    return v;
-  }
+  static std::uint64_t load_u64(const std::uint8_t* at) { return load_le<std::uint64_t>(at); }
   [[noreturn]] static void truncated();
   [[noreturn]] static void malformed_bool();
   // What is left to read, as it stands in the reply.

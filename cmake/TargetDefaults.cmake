@@ -16,6 +16,10 @@ function(quarvex_apply_target_defaults dir)
     endif()
     target_compile_options(${_target} PRIVATE
       "$<$<COMPILE_LANGUAGE:C,CXX>:${QUARVEX_WARNING_OPTIONS};${QUARVEX_HARDENING_OPTIONS}>")
+    if(MINGW AND NOT _type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      # MinGW's stack protector lives in libssp, which the flag brings in at the link.
+      target_link_options(${_target} PRIVATE ${QUARVEX_HARDENING_OPTIONS})
+    endif()
     set_target_properties(${_target} PROPERTIES
       C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     if(QUARVEX_SANITIZE)

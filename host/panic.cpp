@@ -1,13 +1,11 @@
 #include "host/panic.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <sched.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "host/platform.h"
 #include "host/token_model.h"
 
 namespace quarvex {
@@ -16,14 +14,10 @@ namespace {
 // Writes a report like the Rust runtime's default panic report.
 void default_reporter(const PanicReport& report) {
   char name[64] = "<unnamed>";
-  if (getpid() == gettid()) {
+  if (platform::is_main_thread()) {
     std::snprintf(name, sizeof name, "main");
-  } else {
-    char thread_name[16];
-    if (pthread_getname_np(pthread_self(), thread_name, sizeof thread_name) == 0 &&
-        thread_name[0] != '\0') {
-      std::snprintf(name, sizeof name, "%s", thread_name);
-    }
+  } else if (!platform::current_thread_name(name, sizeof name)) {
+    std::snprintf(name, sizeof name, "<unnamed>");
   }
   const char* message = report.panic.payload() == Panic::Payload::NoText
                             ? "Box<dyn Any>"
@@ -90,7 +84,7 @@ bool install_panic_filter(bool show_panics) {
     return true;
   }
   // A concurrent first call is installing it: its flag wins, and this call waits for it.
-  while (g_filter_state.load(std::memory_order_acquire) != kInstalled) sched_yield();
+  while (g_filter_state.load(std::memory_order_acquire) != kInstalled) std::this_thread::yield();
   return false;
 }
 

@@ -26,8 +26,8 @@ struct TreeRecord {
   std::uint32_t link;
   // A group's whole span.
   Span span;
-  // Group: the delimiter; Punct: the character; Literal: the kind. Before the kind, so that
-  // the two read as one number, kind * 256 + detail, on a little-endian machine.
+  // Group: the delimiter; Punct: the character; Literal: the kind. Just before the kind, so
+  // that a little-endian machine reads the two as one number, kind * 256 + detail.
   std::uint8_t detail;
   Kind kind;
   // Punct: joint; Ident: raw.
@@ -35,7 +35,8 @@ struct TreeRecord {
 
   std::string_view name() const { return {text, link}; }
 };
-static_assert(sizeof(TreeRecord) == 24);
+// Three words on a 64-bit machine, four on a 32-bit one.
+static_assert(sizeof(TreeRecord) == (sizeof(void*) == 8 ? 24 : 16));
 
 struct GroupRecord {
   // Built in place in its table (a constructor: not every compiler builds aggregates from

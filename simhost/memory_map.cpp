@@ -3,8 +3,27 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace quarvex::simhost {
 
+#if defined(_WIN32)
+MemoryPermissions memory_permissions(const void* address) {
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(address, &info, sizeof info) == 0 || info.State != MEM_COMMIT) return {};
+  const DWORD p = info.Protect & 0xFF;
+  const bool executable = p == PAGE_EXECUTE || p == PAGE_EXECUTE_READ ||
+                          p == PAGE_EXECUTE_READWRITE || p == PAGE_EXECUTE_WRITECOPY;
+  const bool writable = p == PAGE_READWRITE || p == PAGE_WRITECOPY || p == PAGE_EXECUTE_READWRITE ||
+                        p == PAGE_EXECUTE_WRITECOPY;
+  return MemoryPermissions{true, p != PAGE_NOACCESS && p != PAGE_EXECUTE, writable, executable};
+}
+#else
 MemoryPermissions memory_permissions(const void* address) {
   MemoryPermissions result;
   auto target = reinterpret_cast<std::uintptr_t>(address);
@@ -24,5 +43,6 @@ MemoryPermissions memory_permissions(const void* address) {
   std::fclose(maps);
   return result;
 }
+#endif
 
 }  // namespace quarvex::simhost

@@ -1,6 +1,6 @@
-// Permissions of the memory behind an address, from /proc/self/maps. The simulated compiler
-// checks a declarations table's counters pointer with it, so that reading a Client record
-// the wrong way is a reported fault instead of a write into code.
+// Permissions of the memory behind an address, from /proc/self/maps (on Windows, VirtualQuery). The
+// simulated compiler checks a declarations table's counters pointer with it, so that reading a
+// Client record the wrong way is a reported fault instead of a write into code.
 #pragma once
 
 #include <string>

@@ -1,10 +1,10 @@
 #include "syntax/stack_guard.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "host/platform.h"
 
 namespace quarvex::syntax {
 namespace {
@@ -23,25 +23,11 @@ constinit thread_local ExhaustedRange t_exhausted_range;
 
 namespace {
 
-StackBounds read_bounds() {
-  StackBounds bounds;
-  bounds.read = true;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return bounds;
-  void* base = nullptr;
-  std::size_t size = 0;
-  if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
-    bounds.low = reinterpret_cast<std::uintptr_t>(base);
-    bounds.high = bounds.low + size;
-  }
-  pthread_attr_destroy(&attr);
-  return bounds;
-}
-
 // The bounds, read on the thread's first call, with the range that the rules' test reads.
-const StackBounds& thread_bounds() {
+const StackBounds& thread_bounds(std::uintptr_t here) {
   if (!t_stack_bounds.read) {
-    const StackBounds bounds = read_bounds();
+    const platform::StackBounds known = platform::current_thread_stack(here);
+    const StackBounds bounds{known.low, known.high, true};
     t_stack_bounds = bounds;
     // The addresses above `low` and below both `high` and `low + kParseStackReserve`; none
     // when the bounds are unknown.
@@ -59,7 +45,7 @@ const StackBounds& thread_bounds() {
 // to, as stack-growing runtimes do) has no known end: count nothing as exhausted rather than
 // refuse all input.
 std::size_t remaining_at(std::uintptr_t here) {
-  const StackBounds& bounds = thread_bounds();
+  const StackBounds& bounds = thread_bounds(here);
   if (here <= bounds.low || here >= bounds.high) return SIZE_MAX;
   return here - bounds.low;
 }
@@ -67,8 +53,12 @@ std::size_t remaining_at(std::uintptr_t here) {
 }  // namespace
 
 // Not inlined, so that the frame address is the caller's stack depth, not a fake stack's.
-__attribute__((noinline)) std::size_t stack_remaining() {
+[[gnu::noinline]] std::size_t stack_remaining() {
+#if defined(_MSC_VER) && !defined(__clang__)
+  return remaining_at(platform::stack_position());
+#else
   return remaining_at(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+#endif
 }
 
 bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve) {

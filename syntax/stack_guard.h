@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/platform.h"
 #include "syntax/input.h"
 #include "syntax/parse_error.h"
 
@@ -36,28 +37,12 @@ extern constinit thread_local ExhaustedRange t_exhausted_range;
 // not read yet): out of line, as it is taken only near the stack's end.
 bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve);
 
-// The stack pointer: where the caller's frame ends. Read without a frame pointer, which
-// `__builtin_frame_address` would make every recursive rule set up.
-[[gnu::always_inline]] inline std::uintptr_t stack_position() {
-#if defined(__x86_64__)
-  std::uintptr_t sp;
-  asm("mov %%rsp, %0" : "=r"(sp));
-  return sp;
-#elif defined(__aarch64__)
-  std::uintptr_t sp;
-  asm("mov %0, sp" : "=r"(sp));
-  return sp;
-#else
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-#endif
-}
-
 // Whether fewer than `reserve` bytes remain below the caller. Inline: every recursive rule
 // asks, so the answer is one comparison of the stack pointer with the thread's range. A stack
 // that the thread's bounds do not describe (one a host switched to, as stack-growing runtimes
 // do) has no known end and is never exhausted.
 [[gnu::always_inline]] inline bool stack_exhausted(std::size_t reserve) {
-  const std::uintptr_t here = stack_position();
+  const std::uintptr_t here = platform::stack_position();
   // The range covers the reserve of the rules; a larger one is tested exactly.
   if (reserve > kParseStackReserve) return stack_exhausted_at(here, reserve);
   const ExhaustedRange& range = t_exhausted_range;

@@ -150,7 +150,9 @@ void TokenBuffer::fill_invisible() {
 void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {
   // As much room as the records have, so that growing follows theirs.
   const std::size_t room = std::max<std::size_t>(tables_.trees.capacity(), end + 1);
-  auto more = std::make_unique_for_overwrite<TokenCode[]>(room);
+  // Left uninitialised, as the codes are written before they are read (`new T[n]` rather than
+  // std::make_unique_for_overwrite, which libc++ gained only in release 16).
+  std::unique_ptr<TokenCode[]> more(new TokenCode[room]);
   if (kept != 0) std::memcpy(more.get(), codes_, kept);
   heap_codes_ = std::move(more);
   codes_ = heap_codes_.get();

@@ -12,6 +12,7 @@
 #include "host/panic.h"
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
+#include "tests/emulation.h"
 #include "tests/variants.h"
 
 namespace quarvex {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, RunFunction, testing::ValuesIn(testing_suppor
 // each of these runs in a fresh process.
 class PanicFilter : public testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { testing_support::use_threadsafe_death_tests(); }
 };
 
 void run_failing_calls(bool first_flag) {

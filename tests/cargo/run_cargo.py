@@ -6,7 +6,8 @@ of its own, and used by a small crate, offline, with a fresh Cargo home.
     run_cargo.py project --cargo C --compiler RUSTC --package DIR/unpacked --work DIR2
     run_cargo.py SCENARIO --skip REASON
 
-Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC.
+Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC; a cargo
+beside it (Debian's 1.63 comes with its own) runs in place of --cargo.
 
 Scenarios:
   package  `cargo package` makes a .crate that holds the engine's sources and nothing else
@@ -45,6 +46,11 @@ ALLOWED_NEEDED = {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
 EXPORT_PREFIXES = ("__rustc_proc_macro_decls_", "rust_metadata_quarvex_macros_")
 
 PACKAGE = "quarvex_macros"
+# The release from which a compiler also gets the link-shape check, the real-compiler cases and
+# rust-analyzer's proc-macro server (the direct plug-in's range); an older one, down to the
+# package's rust-version, builds, runs, tests and documents the crate. (rustc 1.63 exports
+# every symbol of a proc-macro library, its own standard library's too, so the shape is its.)
+FULL_CHECKS_SINCE = (1, 82)
 RUN_CASES = os.path.join(HERE, "..", "real", "run_cases.py")
 
 URL_A = "https://man-a.example.org"
@@ -221,6 +227,8 @@ class Project:
         self.work = args.work
         self.compiler = args.compiler
         self.rustdoc = os.path.join(os.path.dirname(args.compiler), "rustdoc")
+        own_cargo = os.path.join(os.path.dirname(args.compiler), "cargo")
+        cargo = own_cargo if os.path.isfile(own_cargo) else args.cargo
         os.makedirs(self.work)
         # A private copy of the package, so that touching one of its files rebuilds nothing
         # of another test's.
@@ -243,7 +251,7 @@ class Project:
         env["CARGO_TARGET_DIR"] = self.target
         env["RUSTC"] = self.compiler
         env["RUSTDOC"] = self.rustdoc
-        self.cargo = Cargo(args.cargo, self.work, env)
+        self.cargo = Cargo(cargo, self.work, env)
 
     def run(self, args, url=URL_A):
         return self.cargo.run(args, self.dir, {"QUARVEX_DOCS_BASE_URL": url})
@@ -285,6 +293,14 @@ class Project:
 
 def compiled(result, package):
     return f"Compiling {package} v" in result.stderr
+
+
+def release_of(rustc):
+    result = subprocess.run([rustc, "-V"], capture_output=True, text=True)
+    words = result.stdout.split()
+    if result.returncode != 0 or len(words) < 2:
+        raise Failure(f"{rustc} -V failed:\n{result.stderr}")
+    return tuple(int(part) for part in words[1].split("-")[0].split(".")[:2])
 
 
 def sysroot_of(rustc):
@@ -347,9 +363,10 @@ def scenario_project(args):
     project.run(["doc"])
     project.check_docs(URL_A)
 
-    check_link_shape(artifact)
-    check_cases(project, artifact)
-    check_proc_macro_server(project, artifact)
+    if release_of(project.compiler) >= FULL_CHECKS_SINCE:
+        check_link_shape(artifact)
+        check_cases(project, artifact)
+        check_proc_macro_server(project, artifact)
 
     again, _ = project.build()
     if "Compiling" in again.stderr:

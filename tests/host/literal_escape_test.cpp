@@ -146,6 +146,7 @@ TEST(UnicodeProperties, MatchUnicode15_1) {
 
 // --- Differential check against the machine's Rust compiler -------------------------------
 
+#if !defined(_WIN32)
 // Prints its Unicode version, then for each input line (code points in hex) the string's
 // `{:?}` without the quotes. Escaped output never holds a line break, so lines pair up.
 constexpr const char* kDebugPrinter = R"(
@@ -288,6 +289,11 @@ TEST(AppendEscapedString, MatchesTheRustCompilersDebugOutput) {
   std::printf("compared %zu strings with rustc (Unicode %s; left out: %s)\n", compared,
               their_version.c_str(), left_out.code_points != nullptr ? left_out.why : "none");
 }
+#else
+TEST(AppendEscapedString, MatchesTheRustCompilersDebugOutput) {
+  GTEST_SKIP() << "the differential check runs the Rust compiler through a POSIX shell";
+}
+#endif
 
 }  // namespace
 }  // namespace quarvex::host

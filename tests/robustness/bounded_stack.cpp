@@ -79,6 +79,15 @@ pthread_t start_thread(PaintedStack& stack, ThreadStart& start) {
   return thread;
 }
 
+// A hint to the processor that this thread spins.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // One request at a time between the call's thread and the thread that serves it. Each side
 // spins a little before it sleeps: a round trip is a few microseconds of work, and a call of
 // deep input makes hundreds of thousands of them.
@@ -94,7 +103,7 @@ struct Forwarding {
       int now = state.load(std::memory_order_acquire);
       if (accept(now)) return now;
       if (spin < 200) {
-        __builtin_ia32_pause();
+        spin_pause();
       } else {
         state.wait(now, std::memory_order_acquire);
       }

@@ -17,6 +17,7 @@
 #include "host/token_model.h"
 #include "simhost/sim_host.h"
 #include "bridge/run.h"
+#include "tests/emulation.h"
 
 namespace quarvex::robustness {
 namespace {
@@ -51,12 +52,11 @@ void* grouped_counters() {
 
 const abi::ProcMacroAttr kGroupedEntry{
     1,
-    0,
     {"corresponds", 11},
     {reinterpret_cast<const void*>(&grouped_counters), &quarvex_run_Rustc1_84},
-    {0, 0}};
+    {}};
 const abi::ProcMacroAttr kFlatEntry{
-    1, 0, {"corresponds", 11}, {&g_flat_counters, &quarvex_run_Rustc1_95}, {0, 0}};
+    1, {"corresponds", 11}, {&g_flat_counters, &quarvex_run_Rustc1_95}, {}};
 const abi::ProcMacroSlice kGroupedTable{&kGroupedEntry, 1};
 const abi::ProcMacroSlice kFlatTable{&kFlatEntry, 1};
 
@@ -196,7 +196,7 @@ void race_and_run() {
 }
 
 TEST(Concurrency, ThirtyTwoThreadsOfCallsGiveTheSerialResults) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing_support::use_threadsafe_death_tests();
   EXPECT_EXIT(
       race_and_run(), testing::ExitedWithCode(0),
       "calls 32000, nested 608, mismatches 0, unclean 0, filter in place, reports all or none\n");

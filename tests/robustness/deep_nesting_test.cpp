@@ -41,7 +41,9 @@ bool is_one_of(const std::string& token, std::string_view tokens) {
 class DeepNesting : public testing::TestWithParam<std::tuple<host::Family, std::size_t>> {};
 
 TEST_P(DeepNesting, ExpandsOrEndsWithNestingTooDeepAtTheOpeningToken) {
-  auto [family, stack] = GetParam();
+  // Plain variables, not a structured binding: clang before 16 cannot capture those.
+  const host::Family family = std::get<0>(GetParam());
+  const std::size_t stack = std::get<1>(GetParam());
   for (const Construct& c : kConstructs) {
     SCOPED_TRACE(c.name);
     std::string item = "fn f() {\n" + c.body(kLevels) + "}\n";

@@ -13,6 +13,7 @@
 
 #include "simhost/sim_host.h"
 #include "bridge/run.h"
+#include "tests/emulation.h"
 #include "tests/variants.h"
 
 namespace quarvex::robustness {
@@ -72,7 +73,11 @@ class ExhaustedMemory : public testing::TestWithParam<host::Variant> {
  protected:
   void SetUp() override {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs the address space";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (testing_support::running_emulated()) {
+      GTEST_SKIP() << "under a user-mode emulator the address space and its limit are the "
+                      "emulator's, not the library's";
+    }
+    testing_support::use_threadsafe_death_tests();
   }
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <ucontext.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +29,8 @@ TEST(StackGuard, EachThreadMeasuresItsOwnStack) {
 __attribute__((noinline)) std::size_t remaining_below_a_large_frame() {
   volatile char frame[16 * 1024];
   frame[0] = 1;
+  // The frame's address escapes, so that clang keeps it on the stack before the call.
+  asm volatile("" : : "r"(frame) : "memory");
   std::size_t remaining = syntax::stack_remaining();
   return remaining + frame[0] - 1;
 }
@@ -43,9 +47,11 @@ TEST(StackGuard, DeeperFramesHaveLessLeft) {
 
 // The rules' test, from a thread's first call on: a stack smaller than the reserve is
 // exhausted throughout, a larger one until the last reserve below, and a reserve other than
-// the rules' is tested as exactly.
+// the rules' is tested as exactly. The small stack is as small as the system lets a thread's
+// be (32 KiB where the least is smaller; aarch64 Linux wants 128 KiB).
 TEST(StackGuard, TheRulesTestAgreesWithWhatRemains) {
-  for (std::size_t size : {32 * kKiB, 256 * kKiB}) {
+  const std::size_t smallest = std::max<std::size_t>(32 * kKiB, PTHREAD_STACK_MIN);
+  for (std::size_t size : {smallest, 256 * kKiB}) {
     SCOPED_TRACE(size);
     bool first = false, second = false, larger = false, smaller = true;
     std::size_t remaining = 0;

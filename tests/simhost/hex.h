@@ -42,12 +42,6 @@ inline std::string to_hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 // usize length + bytes, as hex.
-inline std::string str_hex(std::string_view s) {
-  std::vector<std::uint8_t> bytes;
-  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(s.size() >> (8 * i)));
-  bytes.insert(bytes.end(), s.begin(), s.end());
-  return to_hex(bytes);
-}
 
 inline std::string u32_hex(std::uint32_t v) {
   std::vector<std::uint8_t> bytes;
@@ -59,6 +53,11 @@ inline std::string usize_hex(std::uint64_t v) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   return to_hex(bytes);
+}
+
+// usize length + bytes, as hex.
+inline std::string str_hex(std::string_view s) {
+  return usize_hex(s.size()) + to_hex(std::vector<std::uint8_t>(s.begin(), s.end()));
 }
 
 }  // namespace quarvex::simhost::testing

@@ -18,9 +18,10 @@ class RawClient {
   }
 
   const std::vector<std::uint8_t>& message() const { return message_; }
+  // The message's u32 number `index` (little-endian, as every integer of the bridge).
   std::uint32_t word(int index) const {
     std::uint32_t v = 0;
-    std::memcpy(&v, message_.data() + 4 * index, 4);
+    for (int i = 3; i >= 0; --i) v = v << 8 | message_[4 * static_cast<std::size_t>(index) + i];
     return v;
   }
   std::uint32_t call_site() const { return word(1); }

@@ -3,7 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +21,21 @@
 namespace quarvex::syntax::testing {
 
 // Runs `body` on a thread with a stack of `kib` KiB.
+#if defined(_WIN32)
+// The size as the reservation: Windows otherwise reads it as what to commit, and reserves the
+// executable's default (1 MiB or more).
+inline void on_small_stack(std::size_t kib, std::function<void()> body) {
+  auto run = [](void* arg) -> DWORD {
+    (*static_cast<std::function<void()>*>(arg))();
+    return 0;
+  };
+  HANDLE thread =
+      CreateThread(nullptr, kib * 1024, run, &body, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+#else
 inline void on_small_stack(std::size_t kib, std::function<void()> body) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -26,6 +49,7 @@ inline void on_small_stack(std::size_t kib, std::function<void()> body) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
 }
+#endif
 
 inline std::string repeat(std::string_view piece, int n) {
   std::string s;
