@@ -385,7 +385,14 @@ Span Connection::mixed_site() {
 }
 
 Span Connection::resolved_at(Span span, Span other) {
-  return Span{call(Method::SpanResolvedAt, SpanArg{span}, SpanArg{other}).u32()};
+  const Span resolved{call(Method::SpanResolvedAt, SpanArg{span}, SpanArg{other}).u32()};
+  // rust-analyzer's token-id span mode answers every `resolved_at` with the call site, which
+  // would move each error onto the attribute; that mode has no hygiene to give, so the
+  // location is kept there. The compiler interns spans, so equal handles are equal spans; on
+  // rustc the result keeps the location (and differs from the call site in its context), so
+  // this never applies.
+  const bool collapsed = resolved == call_site() && span != call_site();
+  return collapsed ? span : resolved;
 }
 
 std::uint32_t Connection::from_str(std::string_view source) {

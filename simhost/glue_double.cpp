@@ -450,11 +450,12 @@ GlueDouble::Outcome GlueDouble::resolved_at(std::uint32_t span, std::uint32_t ot
   SpanData located, context;
   if (Outcome failed = this->span(span, located)) return failed;
   if (Outcome failed = this->span(other, context)) return failed;
+  const SpanData& call_site = spans_[table_.call_site - 1];
   SpanData moved = located;
   moved.context = context.context;
+  if (collapse_resolved_at_) moved = call_site;
   // The glue keeps the location where a host answers every `resolved_at` with the call site
-  // (rust-analyzer's token-id mode); this compiler never does, so the check only follows it.
-  const SpanData& call_site = spans_[table_.call_site - 1];
+  // (rust-analyzer's token-id mode).
   bool collapsed = moved == call_site && located != call_site;
   *resolved = add_span(collapsed ? located : moved);
   return std::nullopt;

@@ -30,6 +30,10 @@ class GlueDouble {
   GlueDouble(const GlueDouble&) = delete;
   GlueDouble& operator=(const GlueDouble&) = delete;
 
+  // Makes the compiler behind the glue answer every `resolved_at` with the call site, as
+  // rust-analyzer's proc-macro server does in its token-id span mode.
+  void collapse_resolved_at() { collapse_resolved_at_ = true; }
+
   // The table the engine calls; valid as long as the double.
   const quarvex_glue_host& table() const { return table_; }
   // An input stream, as the glue stores the macro's arguments.
@@ -107,6 +111,7 @@ class GlueDouble {
   // theirs: a second fetch of the same children is a repeated fetch.
   std::vector<SharedTrees> fetched_groups_;
   std::set<const void*> fetched_;
+  bool collapse_resolved_at_ = false;
 };
 
 }  // namespace quarvex::simhost

@@ -93,6 +93,9 @@ class Server {
   // does: the reply is an error with the text "injected failure", and the request has no
   // other effect. Tests of how the client comes back from a failure anywhere.
   void fail_request(Method method, int nth) { failure_ = FailAt{method, nth}; }
+  // Answers every `resolved_at` with the call site, as rust-analyzer's proc-macro server does
+  // in its token-id span mode, which has no hygiene to give.
+  void collapse_resolved_at() { collapse_resolved_at_ = true; }
   bool failed_a_request() const { return failed_; }
   // How many requests of each method were served, indexed by Method.
   const std::vector<int>& requests_by_method() const { return requests_by_method_; }
@@ -155,6 +158,7 @@ class Server {
   };
   std::optional<FailAt> failure_;
   bool failed_ = false;
+  bool collapse_resolved_at_ = false;
   std::vector<int> requests_by_method_;
 };
 

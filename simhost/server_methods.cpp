@@ -346,7 +346,7 @@ void Server::serve_method(Method method, ByteReader& in, ByteWriter& out) {
     case Method::SpanResolvedAt: {
       SpanData resolved = span;
       resolved.context = other.context;
-      encode_span(out, resolved);
+      encode_span(out, collapse_resolved_at_ ? context_.call_site : resolved);
       return;
     }
     case Method::SpanSourceText:

@@ -214,6 +214,7 @@ Expansion SimHost::call_glue(Invocation invocation, const MacroBody* body) {
     return result;
   }
   GlueDouble glue(invocation.call_site);
+  if (options_.collapse_resolved_at) glue.collapse_resolved_at();
   std::uint32_t args = glue.add_stream(std::move(invocation.args));
   std::uint32_t item = glue.add_stream(std::move(invocation.item));
   auto expand = [&] {
@@ -329,6 +330,7 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
   if (options_.fail_request) {
     server.fail_request(options_.fail_request->method, options_.fail_request->nth);
   }
+  if (options_.collapse_resolved_at) server.collapse_resolved_at();
   std::vector<std::uint8_t> message =
       server.call_message(std::move(invocation.args), std::move(invocation.item));
 

@@ -63,6 +63,9 @@ struct Options {
   // Leaves `output` and `output_dump` empty, for callers that read only the errors of many
   // expansions: printing every result is most of an expansion's cost here.
   bool errors_only = false;
+  // `resolved_at` answers the call site, as in rust-analyzer's token-id span mode (through
+  // the bridge and through the glue).
+  bool collapse_resolved_at = false;
 };
 
 // How the first word of a declarations table's Client record is read: rustc 1.82 and 1.83 call
