@@ -2,12 +2,14 @@
 """rust-analyzer's way of expanding the attribute: the toolchain's own proc-macro server
 (`libexec/rust-analyzer-proc-macro-srv`) driven with its JSON protocol on a proc-macro library.
 
-    proc_macro_server.py --server SRV --library LIB --rustc RUSTC [--ld-path DIR]...
+    proc_macro_server.py --library LIB --rustc RUSTC [--server SRV] [--ld-path DIR]... [--work DIR]
+    proc_macro_server.py --skip REASON
 
 Checks, in both span modes (`Id` and `RustAnalyzer`): the version check answers, the library
 lists `corresponds` as an attribute, a function expands to the same tokens as rustc expands it,
-and a bad argument comes back as `::core::compile_error!` tokens at the offending token's span.
-Importable: `check_server(...)` raises outcome.Failure."""
+and every mistake of MISTAKES comes back as `::core::compile_error!` tokens at the offending
+token's span. The server is by default the one of RUSTC's toolchain. Exit status 77 means
+skipped (ctest's SKIP_RETURN_CODE). Importable: `check_server(...)` raises outcome.Failure."""
 
 import argparse
 import collections
@@ -19,11 +21,23 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
-from outcome import Failure, exit_status  # noqa: E402
+from outcome import Failure, Skip, exit_status  # noqa: E402
 
 ITEM = 'pub extern "C" fn open(fd: i32, name: &str) -> Option<u8> { let _ = (fd, name, 1.5f32); None }'
 ARGUMENT = "xq_open"
-BAD_ARGUMENT = "a, b"  # "unexpected token" at the comma
+
+# Argument, item, message, and where the error belongs: the first token of that text in the
+# argument or in the item, or None for the call site (an empty argument has no token to blame).
+# The token-id mode answers `resolved_at` with the call site, so there an error that is
+# placed by the macro's hygiene lands on the attribute unless the library keeps its location.
+MISTAKES = [
+    ("a, b", ITEM, "unexpected token", ("argument", ",")),
+    ('"x"', ITEM, "expected identifier", ("argument", '"x"')),
+    ("fn", ITEM, "expected identifier, found keyword `fn`", ("argument", "fn")),
+    ("", ITEM, "unexpected end of input, expected identifier", None),
+    ("stat", "struct Stat;", "expected `fn`", ("item", "struct")),
+    ("close", "fn f(fd: i32);", "expected curly braces", ("item", ";")),
+]
 
 # Delimiter kinds of the flat tree (0 is the invisible group).
 DELIMITERS = {"(": 1, "{": 2, "[": 3}
@@ -219,13 +233,23 @@ class Server:
         self.process.wait(timeout=30)
 
 
-def expand(server, library, mode, argument):
+class Expansion:
+    """The answer to one request: its tokens as (kind, text, span) rows and `where`, the
+    source range of such a span; and where the request's argument and call site lie."""
+
+    def __init__(self, rows, where, argument_at, call_site):
+        self.rows, self.where = rows, where
+        self.argument_at = argument_at  # where the argument's text starts
+        self.call_site = call_site      # the call site's range
+
+
+def expand(server, library, mode, argument, item=ITEM):
     spans = Spans(mode)
-    item_tokens = lex(ITEM)
-    body = write_tree(item_tokens, spans, spans.of(0, len(ITEM)))
+    item_tokens = lex(item)
+    body = write_tree(item_tokens, spans, spans.of(0, len(item)))
     attr_tokens = lex(argument)
     # The argument lives in a source of its own: offsets past the item's.
-    offset = len(ITEM) + 100
+    offset = len(item) + 100
     for t in attr_tokens:
         t.start += offset
         t.end += offset
@@ -256,8 +280,7 @@ def expand(server, library, mode, argument):
         row = table[span * 5:span * 5 + 5]
         return (row[2], row[3])
 
-    source_range = {id(t): (t.start, t.end) for t in attr_tokens}
-    return rows, where, attr_tokens, source_range
+    return Expansion(rows, where, offset, (offset - 20, offset - 1))
 
 
 def rustc_expansion(rustc, library, work):
@@ -277,6 +300,50 @@ def rustc_expansion(rustc, library, work):
     return flat_tokens(lex(text))
 
 
+def check_mistake(server, library, mode, argument, item, message, blamed):
+    """What is wrong with the error that the server gives for one mistake (None if right):
+    the tokens of one `compile_error!` invocation, its path at the blamed token's span (the
+    start of the range the compiler underlines) and its braces and message there too (the end;
+    every mistake here is one token)."""
+    case = f"#[corresponds({argument})]" + ("" if item == ITEM else f" {item}")
+    expansion = expand(server, library, mode, argument, item)
+    got = [(k, t) for k, t, _ in expansion.rows]
+    want = [("punct", ":"), ("punct", ":"), ("ident", "core"), ("punct", ":"), ("punct", ":"),
+            ("ident", "compile_error"), ("punct", "!"), ("open", "{"), ("str", message),
+            ("close", "}")]
+    if got != want:
+        return f"{case}: the error came back as {got}"
+    if blamed is None:
+        name, expected = "the call site", expansion.call_site
+    else:
+        part, text = blamed
+        source, start = (argument, expansion.argument_at) if part == "argument" else (item, 0)
+        start += source.index(text)
+        name, expected = f"`{text}`", (start, start + len(text))
+    misplaced = []
+    for what, row in (("`compile_error`", 5), ("the opening brace", 7), ("the message", 8),
+                      ("the closing brace", 9)):
+        at = expansion.where(expansion.rows[row][2])
+        if at is None or tuple(at[-2:]) != expected:
+            misplaced.append(f"{what} at {at}")
+    if misplaced:
+        return f"{case}: {', '.join(misplaced)}, not at {name} {expected}"
+    return None
+
+
+def toolchain_server(rustc):
+    """The proc-macro server of RUSTC's toolchain, and the folders it loads its compiler
+    library from (Debian's unpacked toolchains find it only through these)."""
+    result = subprocess.run([rustc, "--print", "sysroot"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failure(f"{rustc} --print sysroot failed:\n{result.stderr}")
+    sysroot = result.stdout.strip()
+    server = os.path.join(sysroot, "libexec", "rust-analyzer-proc-macro-srv")
+    if not os.path.isfile(server):
+        raise Failure(f"the toolchain of {rustc} has no {server}")
+    return server, [os.path.join(sysroot, "lib"), os.path.join(sysroot, "lib", "x86_64-linux-gnu")]
+
+
 def check_server(server_path, library, rustc, ld_path=(), work=None):
     work = work or tempfile.mkdtemp(prefix="quarvex-server-")
     os.makedirs(work, exist_ok=True)
@@ -294,23 +361,16 @@ def check_server(server_path, library, rustc, ld_path=(), work=None):
             if listed != {"ListMacros": {"Ok": [["corresponds", "Attr"]]}}:
                 raise Failure(f"{mode} mode: ListMacros answered {listed}")
 
-            rows, _, _, _ = expand(server, library, mode, ARGUMENT)
-            got = [(k, t) for k, t, _ in rows]
+            expansion = expand(server, library, mode, ARGUMENT)
+            got = [(k, t) for k, t, _ in expansion.rows]
             if got != expected:
                 raise Failure(f"{mode} mode: the server's expansion differs from rustc's:\n"
                               f"  server: {got}\n  rustc:  {expected}")
 
-            rows, where, attr_tokens, source_range = expand(server, library, mode, BAD_ARGUMENT)
-            got = [(k, t) for k, t, _ in rows]
-            want = [("punct", ":"), ("punct", ":"), ("ident", "core"), ("punct", ":"),
-                    ("punct", ":"), ("ident", "compile_error"), ("punct", "!"), ("open", "{"),
-                    ("str", "unexpected token"), ("close", "}")]
-            if got != want:
-                raise Failure(f"{mode} mode: the error came back as {got}")
-            comma = source_range[id(attr_tokens[1])]
-            at = where(rows[5][2])
-            if at is None or tuple(at[-2:]) != comma:
-                raise Failure(f"{mode} mode: `compile_error` is at {at}, not at the comma {comma}")
+            faults = [check_mistake(server, library, mode, *mistake) for mistake in MISTAKES]
+            faults = [fault for fault in faults if fault]
+            if faults:
+                raise Failure(f"{mode} mode:\n  " + "\n  ".join(faults))
         return version
     finally:
         server.close()
@@ -319,14 +379,24 @@ def check_server(server_path, library, rustc, ld_path=(), work=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--library", required=True)
-    parser.add_argument("--rustc", required=True)
+    parser.add_argument("--server", help="default: the one of RUSTC's toolchain")
+    parser.add_argument("--work", help="default: a new temporary folder")
+    parser.add_argument("--skip")
+    parser.add_argument("--library")
+    parser.add_argument("--rustc")
     parser.add_argument("--ld-path", action="append", default=[])
     args = parser.parse_args()
 
     def body():
-        version = check_server(args.server, args.library, args.rustc, args.ld_path)
+        if args.skip:
+            raise Skip(args.skip)
+        if not (args.library and args.rustc):
+            parser.error("--library and --rustc are needed")
+        server, ld_path = args.server, args.ld_path
+        if server is None:
+            server, toolchain_ld_path = toolchain_server(args.rustc)
+            ld_path = ld_path + toolchain_ld_path
+        version = check_server(server, args.library, args.rustc, ld_path, args.work)
         print(f"the proc-macro server (protocol {version}) expands the attribute in both modes")
         return 0
 

@@ -303,13 +303,6 @@ def release_of(rustc):
     return tuple(int(part) for part in words[1].split("-")[0].split(".")[:2])
 
 
-def sysroot_of(rustc):
-    result = subprocess.run([rustc, "--print", "sysroot"], capture_output=True, text=True)
-    if result.returncode != 0:
-        raise Failure(f"{rustc} --print sysroot failed:\n{result.stderr}")
-    return result.stdout.strip()
-
-
 def check_link_shape(artifact):
     """The engine's C++ runtime is inside and hidden: a loader with RTLD_DEEPBIND, or the
     compiler, sees none of its symbols."""
@@ -336,12 +329,7 @@ def check_cases(project, artifact):
 
 
 def check_proc_macro_server(project, artifact):
-    sysroot = sysroot_of(project.compiler)
-    server = os.path.join(sysroot, "libexec", "rust-analyzer-proc-macro-srv")
-    if not os.path.isfile(server):
-        raise Failure(f"the toolchain of {project.compiler} has no {server}")
-    # Debian's unpacked toolchains find their compiler library only through these.
-    ld_path = [os.path.join(sysroot, "lib"), os.path.join(sysroot, "lib", "x86_64-linux-gnu")]
+    server, ld_path = proc_macro_server.toolchain_server(project.compiler)
     proc_macro_server.check_server(server, artifact, project.compiler, ld_path,
                                    work=os.path.join(project.work, "server"))
 
