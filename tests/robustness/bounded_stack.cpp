@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "bridge/run.h"
 
@@ -88,54 +91,68 @@ inline void spin_pause() {
 #endif
 }
 
-// One request at a time between the call's thread and the thread that serves it. Each side
-// spins a little before it sleeps: a round trip is a few microseconds of work, and a call of
-// deep input makes hundreds of thousands of them.
-struct Forwarding {
-  enum State : int { kIdle, kRequest, kReply, kDone };
+// One request at a time between the call's thread and the thread that serves it. A call of
+// deep input makes hundreds of thousands of round trips of a few microseconds each, so a side
+// first spins a little on the state; then it sleeps on a condition variable. The state changes
+// under the mutex that the sleeper checks it under, so no wake-up can be lost. A side that
+// waits far longer than any round trip takes (yet less than the test's time limit) ends the
+// process with a message: a stuck handshake fails the test instead of hanging it.
+class Forwarding {
+ public:
   abi::Closure target{};
-  std::atomic<int> state{kIdle};
-  abi::Buffer buffer{};
-
-  template <class Accept>
-  int await(Accept accept) {
-    for (int spin = 0;; ++spin) {
-      int now = state.load(std::memory_order_acquire);
-      if (accept(now)) return now;
-      if (spin < 200) {
-        spin_pause();
-      } else {
-        state.wait(now, std::memory_order_acquire);
-      }
-    }
-  }
-
-  void post(int to) {
-    state.store(to, std::memory_order_release);
-    state.notify_all();
-  }
 
   static abi::Buffer forward(void* env, abi::Buffer request) {
     auto* self = static_cast<Forwarding*>(env);
-    self->buffer = request;
-    self->post(kRequest);
-    self->await([](int s) { return s == kReply; });
-    return self->buffer;
+    self->post(kRequest, request);
+    self->await([](State s) { return s == kReply; });
+    return self->buffer_;
   }
 
   // Serves requests until the call ends; gives the final reply.
   abi::Buffer serve() {
-    while (await([](int s) { return s == kRequest || s == kDone; }) == kRequest) {
-      buffer = target.call(target.env, buffer);
-      post(kReply);
+    while (await([](State s) { return s == kRequest || s == kDone; }) == kRequest) {
+      post(kReply, target.call(target.env, buffer_));
     }
-    return buffer;
+    return buffer_;
   }
 
-  void finish(abi::Buffer reply) {
-    buffer = reply;
-    post(kDone);
+  void finish(abi::Buffer reply) { post(kDone, reply); }
+
+ private:
+  enum State { kIdle, kRequest, kReply, kDone };
+  static constexpr int kSpins = 200;
+  static constexpr std::chrono::seconds kPatience{60};
+
+  template <class Accept>
+  State await(Accept accept) {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      State now = state_.load();
+      if (accept(now)) return now;
+      spin_pause();
+    }
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, kPatience, [&] { return accept(state_.load()); })) {
+      std::fprintf(stderr, "bounded_stack: no reply across threads in %llds (state %d)\n",
+                   static_cast<long long>(kPatience.count()), static_cast<int>(state_.load()));
+      std::abort();
+    }
+    return state_.load();
   }
+
+  // The buffer goes before the state: whoever sees the state sees the buffer.
+  void post(State to, abi::Buffer buffer) {
+    buffer_ = buffer;
+    {
+      std::lock_guard lock(mutex_);
+      state_.store(to);
+    }
+    changed_.notify_one();
+  }
+
+  std::atomic<State> state_{kIdle};
+  abi::Buffer buffer_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
 };
 
 }  // namespace
