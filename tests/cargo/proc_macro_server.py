@@ -6,7 +6,9 @@
 
 Checks, in both span modes (`Id` and `RustAnalyzer`): the version check answers, the library
 lists `corresponds` as an attribute, a function expands to the same tokens as rustc expands it,
-and a bad argument comes back as `::core::compile_error!` tokens at the offending token's span.
+a bad argument comes back as `::core::compile_error!` tokens at the offending token's span, and
+every literal of LITERALS (valid, or one the compiler's lexer flags) in a function comes back as
+it went, the function expanded (no panic).
 Importable: `check_server(...)` raises outcome.Failure."""
 
 import argparse
@@ -24,6 +26,20 @@ from outcome import Failure, exit_status  # noqa: E402
 ITEM = 'pub extern "C" fn open(fd: i32, name: &str) -> Option<u8> { let _ = (fd, name, 1.5f32); None }'
 ARGUMENT = "xq_open"
 BAD_ARGUMENT = "a, b"  # "unexpected token" at the comma
+
+# Literals as rust-analyzer hands them over: text, kind, symbol and suffix as its lexer splits
+# them (a number keeps a bad exponent or digit in its symbol; quotes are not checked inside).
+LITERALS = (
+    ("1", 3, "1", None), ("1.5f32", 4, "1.5", "f32"), ("'a'", 2, "a", None),
+    ('"s"', 5, "s", None), ('r#"raw"#', 6 | 1 << 8, "raw", None), ('b"b"', 7, "b", None),
+    ("2.5e", 4, "2.5e", None), ("1e", 4, "1e", None), ("0b102", 3, "0b102", None),
+    ("0x", 3, "0x", None), ("1u7", 3, "1", "u7"), ("1.0e5x", 4, "1.0e5", "x"),
+    ("'ab'", 2, "ab", None), ("b'ab'", 1, "ab", None), ('"\\q"', 5, "\\q", None),
+    ("'\\u{110000}'", 2, "\\u{110000}", None),
+    # A text that its lexer makes no literal of.
+    ("2.5e", 0, "2.5e", None),
+)
+LITERAL_ITEM = "pub fn open() { let _ = LITERAL; }"
 
 # Delimiter kinds of the flat tree (0 is the invisible group).
 DELIMITERS = {"(": 1, "{": 2, "[": 3}
@@ -154,6 +170,11 @@ def write_tree(tokens, spans, whole):
             elif t.kind == "ident":
                 entry = (len(tree["ident"]) // 3) << 2 | 3
                 tree["ident"] += [spans.of(t.start, t.end), intern(t.text), 0]
+            elif t.kind == "literal":
+                kind, symbol, suffix = t.children
+                entry = (len(tree["literal"]) // 4) << 2 | 1
+                tree["literal"] += [spans.of(t.start, t.end), intern(symbol), kind,
+                                    0xFFFFFFFF if suffix is None else intern(suffix)]
             else:
                 entry = (len(tree["literal"]) // 4) << 2 | 1
                 tree["literal"] += [spans.of(t.start, t.end), intern(t.text),
@@ -219,13 +240,44 @@ class Server:
         self.process.wait(timeout=30)
 
 
-def expand(server, library, mode, argument):
+def literal_rows(tree):
+    """(kind, symbol, suffix) of every literal of an answer's tree."""
+    rows = tree["literal"]
+    text = tree["text"]
+    return [(rows[i + 2], text[rows[i + 1]], None if rows[i + 3] == 0xFFFFFFFF else text[rows[i + 3]])
+            for i in range(0, len(rows), 4)]
+
+
+def literal_item(literal):
+    """LITERAL_ITEM's tokens with `literal` (a row of LITERALS) in place of LITERAL."""
+    text, kind, symbol, suffix = literal
+    before, after = LITERAL_ITEM.split("LITERAL")
+    tokens = lex(before + "0" + after)
+    source = before + text + after
+    shift = len(text) - 1
+
+    def place(ts):
+        for t in ts:
+            if t.start > len(before):
+                t.start += shift
+            if t.end > len(before):
+                t.end += shift
+                t.close_start += shift
+            place(t.children if t.kind == "group" else [])
+
+    place(tokens)
+    body = tokens[-1].children  # `{ let _ = 0 ; }`
+    body[3] = Tok("literal", text, len(before), len(before) + len(text), [kind, symbol, suffix])
+    return tokens, source
+
+
+def expand(server, library, mode, argument, item=None):
     spans = Spans(mode)
-    item_tokens = lex(ITEM)
-    body = write_tree(item_tokens, spans, spans.of(0, len(ITEM)))
+    item_tokens, item_text = item or (lex(ITEM), ITEM)
+    body = write_tree(item_tokens, spans, spans.of(0, len(item_text)))
     attr_tokens = lex(argument)
     # The argument lives in a source of its own: offsets past the item's.
-    offset = len(ITEM) + 100
+    offset = len(item_text) + 100
     for t in attr_tokens:
         t.start += offset
         t.end += offset
@@ -248,6 +300,7 @@ def expand(server, library, mode, argument):
     if result is None:
         raise Failure(f"{mode} mode: expanding gave {json.dumps(answer)[:2000]}")
     rows = read_tree(result)
+    literals = literal_rows(result)
 
     def where(span):
         """The source range of an answer's span."""
@@ -257,7 +310,25 @@ def expand(server, library, mode, argument):
         return (row[2], row[3])
 
     source_range = {id(t): (t.start, t.end) for t in attr_tokens}
-    return rows, where, attr_tokens, source_range
+    return rows, where, attr_tokens, source_range, literals
+
+
+def check_literals(server, library, mode):
+    """Every literal of LITERALS comes back as it went, in an expanded function."""
+    problems = []
+    for literal in LITERALS:
+        try:
+            rows, _, _, _, literals = expand(server, library, mode, ARGUMENT, literal_item(literal))
+        except Failure as e:
+            problems.append(f"{literal[0]} (kind {literal[1]}): {e}")
+            continue
+        names = [t for k, t, _ in rows if k == "ident"]
+        if "open" not in names or "compile_error" in names:
+            problems.append(f"{literal[0]} (kind {literal[1]}): the function came back as {rows}")
+        elif tuple(literal[1:]) not in literals:
+            problems.append(f"{literal[0]} (kind {literal[1]}): literals came back as {literals}")
+    if problems:
+        raise Failure(f"{mode} mode: " + "\n".join(problems))
 
 
 def rustc_expansion(rustc, library, work):
@@ -294,13 +365,14 @@ def check_server(server_path, library, rustc, ld_path=(), work=None):
             if listed != {"ListMacros": {"Ok": [["corresponds", "Attr"]]}}:
                 raise Failure(f"{mode} mode: ListMacros answered {listed}")
 
-            rows, _, _, _ = expand(server, library, mode, ARGUMENT)
+            rows, _, _, _, _ = expand(server, library, mode, ARGUMENT)
             got = [(k, t) for k, t, _ in rows]
             if got != expected:
                 raise Failure(f"{mode} mode: the server's expansion differs from rustc's:\n"
                               f"  server: {got}\n  rustc:  {expected}")
 
-            rows, where, attr_tokens, source_range = expand(server, library, mode, BAD_ARGUMENT)
+            rows, where, attr_tokens, source_range, _ = expand(server, library, mode,
+                                                               BAD_ARGUMENT)
             got = [(k, t) for k, t, _ in rows]
             want = [("punct", ":"), ("punct", ":"), ("ident", "core"), ("punct", ":"),
                     ("punct", ":"), ("ident", "compile_error"), ("punct", "!"), ("open", "{"),
@@ -311,7 +383,20 @@ def check_server(server_path, library, rustc, ld_path=(), work=None):
             at = where(rows[5][2])
             if at is None or tuple(at[-2:]) != comma:
                 raise Failure(f"{mode} mode: `compile_error` is at {at}, not at the comma {comma}")
+            check_literals(server, library, mode)
         return version
+    finally:
+        server.close()
+
+
+def check_server_literals(server_path, library, ld_path=()):
+    """LITERALS alone, in both span modes (for a library whose other answers differ)."""
+    server = Server(server_path, list(ld_path))
+    try:
+        for mode in ("Id", "RustAnalyzer"):
+            if "SetConfig" not in server.ask({"SetConfig": {"span_mode": mode}}):
+                raise Failure(f"SetConfig {mode} failed")
+            check_literals(server, library, mode)
     finally:
         server.close()
 
