@@ -53,10 +53,10 @@ const abi::ProcMacroAttr kGroupedEntry{
     1,
     0,
     {"corresponds", 11},
-    {reinterpret_cast<const void*>(&grouped_counters), &quarvex_run_1_84},
+    {{reinterpret_cast<const void*>(&grouped_counters)}, &quarvex_run_1_84},
     {0, 0}};
 const abi::ProcMacroAttr kFlatEntry{
-    1, 0, {"corresponds", 11}, {&g_flat_counters, &quarvex_run_1_95}, {0, 0}};
+    1, 0, {"corresponds", 11}, {{&g_flat_counters}, &quarvex_run_1_95}, {0, 0}};
 const abi::ProcMacroSlice kGroupedTable{&kGroupedEntry, 1};
 const abi::ProcMacroSlice kFlatTable{&kFlatEntry, 1};
 

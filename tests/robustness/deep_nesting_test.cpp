@@ -41,7 +41,10 @@ bool is_one_of(const std::string& token, std::string_view tokens) {
 class DeepNesting : public testing::TestWithParam<std::tuple<host::Family, std::size_t>> {};
 
 TEST_P(DeepNesting, ExpandsOrEndsWithNestingTooDeepAtTheOpeningToken) {
-  auto [family, stack] = GetParam();
+  // Plain variables: the lambda below captures them, which clang before 16 refuses for
+  // structured bindings.
+  const host::Family family = std::get<0>(GetParam());
+  const std::size_t stack = std::get<1>(GetParam());
   for (const Construct& c : kConstructs) {
     SCOPED_TRACE(c.name);
     std::string item = "fn f() {\n" + c.body(kLevels) + "}\n";

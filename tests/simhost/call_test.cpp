@@ -243,7 +243,7 @@ void* counters_getter() {
 
 abi::ProcMacroAttr entry_with(const void* counters, std::uint32_t tag = 1,
                               const char* name = "corresponds") {
-  return abi::ProcMacroAttr{tag, 0, {name, std::strlen(name)}, {counters, identity_run}, {0, 0}};
+  return abi::ProcMacroAttr{tag, 0, {name, std::strlen(name)}, {{counters}, identity_run}, {0, 0}};
 }
 
 const void* getter_word() {
