@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "fuzz/glue_double.h"
 #include "host/protocol.h"
 #include "simhost/lexer.h"
 #include "simhost/printer.h"
@@ -20,22 +21,48 @@ Expansion expand(host::Variant variant, const FuzzCase& c) {
   return host.expand_trees(c.args, c.item);
 }
 
-// The item as the simulated compiler prints it; nullopt when its text does not lex.
-std::optional<std::string> printed_item(const FuzzCase& c) {
-  if (c.form == FuzzCase::Form::Trees) return simhost::print_stream(c.item);
+// A stream's text as the simulated compiler lexes it; nullopt when it does not lex.
+std::optional<simhost::Stream> lexed(std::string_view source) {
   std::string text;
-  for (std::size_t i = 0; i < c.item_text.size(); ++i) {
+  for (std::size_t i = 0; i < source.size(); ++i) {
     // The simulated compiler reads CRLF as LF, as the compiler does.
-    if (c.item_text[i] == '\r' && i + 1 < c.item_text.size() && c.item_text[i + 1] == '\n') {
-      continue;
-    }
-    text += c.item_text[i];
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+    text += source[i];
   }
   simhost::LexOptions options;
   options.invisible_groups = true;
-  simhost::LexResult lexed = simhost::lex(text, 0, options);
-  if (!lexed.ok()) return std::nullopt;
-  return simhost::print_stream(lexed.trees);
+  simhost::LexResult result = simhost::lex(text, 0, options);
+  if (!result.ok()) return std::nullopt;
+  return std::move(result.trees);
+}
+
+// The item as the simulated compiler prints it; nullopt when its text does not lex.
+std::optional<std::string> printed_item(const FuzzCase& c) {
+  if (c.form == FuzzCase::Form::Trees) return simhost::print_stream(c.item);
+  std::optional<simhost::Stream> item = lexed(c.item_text);
+  if (!item) return std::nullopt;
+  return simhost::print_stream(*item);
+}
+
+// The same case through the Cargo package's glue backend: the flat family's output, and every
+// stream consumed.
+std::string check_glue(const FuzzCase& c, const Expansion& flat) {
+  std::optional<simhost::Stream> args = c.args, item = c.item;
+  if (c.form == FuzzCase::Form::Text) {
+    args = lexed(c.args_text);
+    item = lexed(c.item_text);
+    if (!args || !item) return {};
+  }
+  const GlueExpansion glue = expand_through_glue(*args, *item);
+  if (glue.panicked) return "glue: no success: " + glue.panic_text;
+  if (glue.live_streams != 0) {
+    return "glue: " + std::to_string(glue.live_streams) + " stream(s) left undropped";
+  }
+  if (glue.output != flat.output) {
+    return "the glue disagrees with the flat family:\n  glue: " + glue.output +
+           "\n  flat: " + flat.output;
+  }
+  return {};
 }
 
 // Whether taking the generated attributes (three, or two without the alias) out of `output`
@@ -120,6 +147,7 @@ std::string check_case(const FuzzCase& c) {
   if (grouped.output != flat.output || !same_errors(grouped, flat)) {
     return "the families disagree:\n  grouped: " + grouped.output + "\n  flat:    " + flat.output;
   }
+  if (std::string failure = check_glue(c, flat); !failure.empty()) return failure;
   const host::Variant variant = other_variant(c);
   const std::string name = std::string("variant ") + host::protocol_for(variant).name;
   Expansion other = expand(variant, c);

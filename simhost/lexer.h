@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "simhost/tokens.h"
 
@@ -32,5 +33,10 @@ struct LexResult {
 
 // Lexes the text of file `file`; spans are byte ranges into `text`.
 LexResult lex(std::string_view text, std::uint32_t file, const LexOptions& options = {});
+
+// The compiler's `literal_from_str`: exactly one literal, optionally a negated number, with
+// nothing around it, at `call_site`; else the compiler's error text (releases before the flat
+// bridge's text drop it).
+std::variant<Tree, std::string> parse_literal(std::string_view text, const SpanData& call_site);
 
 }  // namespace quarvex::simhost

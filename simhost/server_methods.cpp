@@ -10,10 +10,6 @@
 #include "simhost/server_args.h"
 
 namespace quarvex::simhost {
-namespace {
-
-// `literal_from_str`: exactly one literal, optionally a negated number, with nothing around
-// it. The error texts are the compiler's (releases before the flat bridge's text drop them).
 std::variant<Tree, std::string> parse_literal(std::string_view text, const SpanData& call_site) {
   LexResult lexed = lex(text, 0);
   if (!lexed.ok()) return lexed.error->message;
@@ -40,6 +36,8 @@ std::variant<Tree, std::string> parse_literal(std::string_view text, const SpanD
   result.span = call_site;
   return result;
 }
+
+namespace {
 
 // `expand_expr`: the simulated compiler expands only what is already a literal.
 bool is_literal_expression(const Stream& stream) {
