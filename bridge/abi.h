@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace quarvex::abi {
@@ -61,10 +62,24 @@ struct FlatHandleCounters {
   std::atomic<std::uint32_t> span;
 };
 
-// The `Client` record of a declaration entry. Its first word is, depending on the compiler,
-// a function returning the counters' address (1.82) or the counters' address itself (1.85+).
+// The first word of a `Client` record: depending on the compiler, a function returning the
+// counters' address (1.82, 1.83) or the counters' address itself (1.84 and later). Typed as
+// either, so that each is a constant initialiser of the table.
+union ClientCounters {
+  const void* address;
+  void* (*getter)();
+  // The word as the compiler reads it, whichever the table holds.
+  const void* word() const {
+    const void* w;
+    std::memcpy(&w, this, sizeof w);
+    return w;
+  }
+};
+static_assert(sizeof(void* (*)()) == sizeof(const void*));
+
+// The `Client` record of a declaration entry.
 struct Client {
-  const void* handle_counters;
+  ClientCounters handle_counters;
   RunFunction run;
 };
 

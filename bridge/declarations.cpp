@@ -29,7 +29,7 @@ constinit HandleCounters handle_counters{1, 1};
 
 #if QUARVEX_HOST_COUNTERS_GETTER
 // Called by the compiler at the start of every expansion.
-extern "C" HandleCounters* handle_counters_getter() {
+extern "C" void* handle_counters_getter() {
   return &handle_counters;
 }
 #endif
@@ -41,10 +41,9 @@ constinit const abi::ProcMacroAttr entries[] = {{
     .tag = attribute_tag,
     .name = {attribute_name.data(), attribute_name.size()},
 #if QUARVEX_HOST_COUNTERS_GETTER
-    // The record's first word is typed as data; this compiler wants a function's address.
-    .client = {reinterpret_cast<const void*>(&handle_counters_getter), run},
+    .client = {.handle_counters = {.getter = &handle_counters_getter}, .run = run},
 #else
-    .client = {&handle_counters, run},
+    .client = {.handle_counters = {.address = &handle_counters}, .run = run},
 #endif
     .reserved = {nullptr, nullptr},
 }};

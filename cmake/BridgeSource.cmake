@@ -14,7 +14,8 @@ function(quarvex_check_bridge_source rustc release variant prefix)
   if(NOT QUARVEX_PYTHON3)
     return()
   endif()
-  execute_process(COMMAND "${rustc}" --print sysroot OUTPUT_VARIABLE _sysroot
+  execute_process(COMMAND "${rustc}" --print sysroot TIMEOUT ${QUARVEX_RUSTC_TIMEOUT}
+                  OUTPUT_VARIABLE _sysroot
                   RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(NOT _rc EQUAL 0 OR NOT IS_DIRECTORY "${_sysroot}")
     return()

@@ -10,6 +10,47 @@
 include("${CMAKE_CURRENT_LIST_DIR}/BridgeVariants.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/BridgeSource.cmake")
 
+# Seconds that a question to rustc may take: `rustc -vV` answers at once, but a rustup proxy
+# may first install a toolchain, and a broken wrapper may never answer.
+if(NOT DEFINED QUARVEX_RUSTC_TIMEOUT)
+  set(QUARVEX_RUSTC_TIMEOUT 60)
+endif()
+
+# quarvex_platform_of(<triple> <pointer size or ""> <out>): the platform a target triple names,
+# as "<arch>-<os>-<libc>", in one spelling for Rust's triples and the C++ compilers' (-dumpmachine):
+# x86_64-unknown-linux-gnu and x86_64-linux-gnu are both x86_64-linux-gnu; i586 and i686 are x86.
+# A pointer size of 4 on x86_64 (g++ -m32) is x86.
+function(quarvex_platform_of triple pointer_size out)
+  string(REPLACE "-" ";" _parts "${triple}")
+  list(GET _parts 0 _arch)
+  if(_arch MATCHES "^i[3-6]86$")
+    set(_arch x86)
+  elseif(_arch STREQUAL "amd64")
+    set(_arch x86_64)
+  elseif(_arch STREQUAL "arm64")
+    set(_arch aarch64)
+  endif()
+  if(_arch STREQUAL "x86_64" AND pointer_size STREQUAL "4")
+    set(_arch x86)
+  endif()
+  set(_os unknown)
+  foreach(_known linux darwin windows freebsd netbsd openbsd android)
+    if(triple MATCHES "-${_known}")
+      set(_os ${_known})
+      break()
+    endif()
+  endforeach()
+  set(_libc "")
+  if(triple MATCHES "musl")
+    set(_libc musl)
+  elseif(triple MATCHES "-gnu")
+    set(_libc gnu)
+  elseif(triple MATCHES "msvc")
+    set(_libc msvc)
+  endif()
+  set(${out} "${_arch}-${_os}-${_libc}" PARENT_SCOPE)
+endfunction()
+
 # quarvex_read_host_compiler(<rustc> <prefix> [VARIANT <name>])
 # Sets in the caller's scope <prefix>_RELEASE, <prefix>_VERSION, <prefix>_VARIANT and the
 # variant's fields (<prefix>_ENUM, _FAMILY, _CLIENT_RECORD, _HANDLE_COUNTERS, _METADATA_VERSION,
@@ -26,11 +67,33 @@ function(quarvex_read_host_compiler rustc prefix)
                METADATA_VERSION)
     set(${prefix}_${_out} "" PARENT_SCOPE)
   endforeach()
-  execute_process(COMMAND "${rustc}" -vV
+  execute_process(COMMAND "${rustc}" -vV TIMEOUT ${QUARVEX_RUSTC_TIMEOUT}
                   OUTPUT_VARIABLE _vv ERROR_VARIABLE _vv_err RESULT_VARIABLE _vv_rc)
+  if(_vv_rc MATCHES "timeout")
+    string(CONCAT _message "'${rustc} -vV' did not answer within ${QUARVEX_RUSTC_TIMEOUT} s; "
+           "check that it runs (a rustup proxy may be installing a toolchain: run it once by "
+           "hand), or set QUARVEX_RUSTC to another compiler")
+    set(${prefix}_ERROR "${_message}" PARENT_SCOPE)
+    return()
+  endif()
   if(NOT _vv_rc EQUAL 0)
     set(${prefix}_ERROR "'${rustc} -vV' failed (${_vv_rc}): ${_vv_err}" PARENT_SCOPE)
     return()
+  endif()
+  # The plug-in is loaded into rustc's own process: it must be built for rustc's platform.
+  # QUARVEX_CXX_TARGET is the C++ compiler's (set below; empty: not known, not compared).
+  if(QUARVEX_CXX_TARGET AND _vv MATCHES "(^|\n)host: ([^\n]+)")
+    string(STRIP "${CMAKE_MATCH_2}" _rust_host)
+    quarvex_platform_of("${_rust_host}" "" _rust_platform)
+    quarvex_platform_of("${QUARVEX_CXX_TARGET}" "${QUARVEX_CXX_POINTER_SIZE}" _cxx_platform)
+    if(NOT _rust_platform STREQUAL _cxx_platform)
+      string(CONCAT _message "${rustc} runs on ${_rust_host}, but the C++ compiler builds for "
+             "${QUARVEX_CXX_TARGET}: rustc loads the plug-in into its own process, so both must "
+             "be for the same platform; set QUARVEX_RUSTC to a rustc for this platform, or "
+             "CMAKE_CXX_COMPILER to one that builds for ${_rust_host}")
+      set(${prefix}_ERROR "${_message}" PARENT_SCOPE)
+      return()
+    endif()
   endif()
   quarvex_bridge_variant_for("${_vv}" _host)
   set(${prefix}_RELEASE "${_host_RELEASE}" PARENT_SCOPE)
@@ -121,6 +184,14 @@ endfunction()
 if(NOT QUARVEX_PLUGIN)
   return()
 endif()
+
+# The platform the C++ compiler builds for, which rustc's host must be.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_ARG1} -dumpmachine TIMEOUT 30
+                OUTPUT_VARIABLE QUARVEX_CXX_TARGET OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(CMAKE_CXX_COMPILER_TARGET)
+  set(QUARVEX_CXX_TARGET "${CMAKE_CXX_COMPILER_TARGET}")
+endif()
+set(QUARVEX_CXX_POINTER_SIZE "${CMAKE_SIZEOF_VOID_P}")
 
 find_program(QUARVEX_RUSTC NAMES rustc DOC "The rustc that loads the plug-in")
 if(NOT QUARVEX_RUSTC)

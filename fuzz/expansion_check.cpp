@@ -14,28 +14,33 @@ namespace {
 
 using simhost::Expansion;
 
-Expansion expand(host::Variant variant, const FuzzCase& c) {
-  simhost::SimHost host(variant, simhost::Options{.invisible_groups = true});
+Expansion expand(simhost::Way way, const FuzzCase& c) {
+  simhost::SimHost host(way, simhost::Options{.invisible_groups = true});
   if (c.form == FuzzCase::Form::Text) return host.expand_streams(c.args_text, c.item_text);
   return host.expand_trees(c.args, c.item);
+}
+
+// A stream's text as the simulated compiler lexes it; nullopt when it does not lex.
+std::optional<simhost::Stream> lexed(std::string_view source) {
+  std::string text;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    // The simulated compiler reads CRLF as LF, as the compiler does.
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+    text += source[i];
+  }
+  simhost::LexOptions options;
+  options.invisible_groups = true;
+  simhost::LexResult result = simhost::lex(text, 0, options);
+  if (!result.ok()) return std::nullopt;
+  return std::move(result.trees);
 }
 
 // The item as the simulated compiler prints it; nullopt when its text does not lex.
 std::optional<std::string> printed_item(const FuzzCase& c) {
   if (c.form == FuzzCase::Form::Trees) return simhost::print_stream(c.item);
-  std::string text;
-  for (std::size_t i = 0; i < c.item_text.size(); ++i) {
-    // The simulated compiler reads CRLF as LF, as the compiler does.
-    if (c.item_text[i] == '\r' && i + 1 < c.item_text.size() && c.item_text[i + 1] == '\n') {
-      continue;
-    }
-    text += c.item_text[i];
-  }
-  simhost::LexOptions options;
-  options.invisible_groups = true;
-  simhost::LexResult lexed = simhost::lex(text, 0, options);
-  if (!lexed.ok()) return std::nullopt;
-  return simhost::print_stream(lexed.trees);
+  std::optional<simhost::Stream> item = lexed(c.item_text);
+  if (!item) return std::nullopt;
+  return simhost::print_stream(*item);
 }
 
 // Whether taking the generated attributes (three, or two without the alias) out of `output`
@@ -97,6 +102,24 @@ bool same_errors(const Expansion& a, const Expansion& b) {
   return true;
 }
 
+// The same case through the Cargo package's glue backend, served by the simulated compiler's
+// glue double: the flat family's output and errors, nothing the glue would refuse, and every
+// stream consumed.
+std::string check_glue(const FuzzCase& c, const Expansion& flat) {
+  const Expansion glue = expand(simhost::Way::glue(), c);
+  if (!glue.source_error.empty()) return {};
+  if (glue.reply != Expansion::Reply::Ok) return "glue: no success: " + glue.panic_text;
+  if (!glue.faults.empty()) return "glue: " + glue.faults.front();
+  if (glue.live_streams_at_end != 0) {
+    return "glue: " + std::to_string(glue.live_streams_at_end) + " stream(s) left undropped";
+  }
+  if (glue.output != flat.output || !same_errors(glue, flat)) {
+    return "the glue disagrees with the flat family:\n  glue: " + glue.output +
+           "\n  flat: " + flat.output;
+  }
+  return {};
+}
+
 }  // namespace
 
 // The variants besides the two families' defaults; each case also runs on one of them, chosen
@@ -120,6 +143,7 @@ std::string check_case(const FuzzCase& c) {
   if (grouped.output != flat.output || !same_errors(grouped, flat)) {
     return "the families disagree:\n  grouped: " + grouped.output + "\n  flat:    " + flat.output;
   }
+  if (std::string failure = check_glue(c, flat); !failure.empty()) return failure;
   const host::Variant variant = other_variant(c);
   const std::string name = std::string("variant ") + host::protocol_for(variant).name;
   Expansion other = expand(variant, c);

@@ -115,9 +115,11 @@ Stream read_trees(Reader& r, Spans& spans) {
         if (!open.empty()) close();
         break;
       case 6:
-        // A literal that only another macro makes: a negative number.
-        out().push_back(Tree::literal(simhost::LitKind::Integer, 0, detail & 1 ? "-1" : "-2.5",
-                                      false, "", spans.next()));
+        // A literal that only another macro makes: a negative number, of the kind its text
+        // reads as (the Cargo glue sees nothing but the text).
+        out().push_back(
+            Tree::literal(detail & 1 ? simhost::LitKind::Integer : simhost::LitKind::Float, 0,
+                          detail & 1 ? "-1" : "-2.5", false, "", spans.next()));
         break;
       case 7:
         if (open.empty()) return top;  // end of this stream

@@ -33,11 +33,14 @@ typedef struct quarvex_glue_tree {
   uint8_t delimiter;  /* group: 0 parenthesis, 1 brace, 2 bracket, 3 none */
   uint8_t ch;         /* punct: the character */
   uint8_t flag;       /* punct: joint; ident: raw */
-  uint32_t stream;    /* group: its stream, 0 when empty; consumed when sent to the glue */
+  uint32_t stream;    /* group: its stream, 0 when empty; consumed when sent to the glue;
+                         literal: the glue's handle of the literal it read (0: one the engine
+                         made), which the glue sends back as it read it, whatever its text */
   uint32_t span;      /* the tree's span; for a group the whole group */
   uint32_t span_open; /* group only */
   uint32_t span_close;
-  quarvex_glue_text text; /* ident: the name without r#; literal: its text as in source */
+  quarvex_glue_text text; /* ident: the name without r#; literal: its text as in source
+                             (to the glue: only for a literal the engine made) */
 } quarvex_glue_tree;
 
 typedef struct quarvex_glue_host {

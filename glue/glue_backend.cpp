@@ -67,13 +67,17 @@ std::uint32_t GlueBackend::concat_trees(std::uint32_t base, std::span<TokenTree>
       const Literal& lit = tree.literal();
       t.kind = QUARVEX_GLUE_LITERAL;
       t.span = lit.span().handle;
+      // One the glue read goes back as it read it: its text may be one the compiler's lexer
+      // flagged, which no literal parses from again.
+      t.stream = lit.original();
+      if (t.stream != 0) continue;
       literals += lit.to_string();
       literal_ends.push_back(literals.size());
     }
   }
   std::size_t next = 0, start = 0;
   for (quarvex_glue_tree& t : out) {
-    if (t.kind != QUARVEX_GLUE_LITERAL) continue;
+    if (t.kind != QUARVEX_GLUE_LITERAL || t.stream != 0) continue;
     t.text = {literals.data() + start, literal_ends[next] - start};
     start = literal_ends[next++];
   }
@@ -104,9 +108,17 @@ TokenTree GlueBackend::read_tree(const quarvex_glue_tree& t) {
     case QUARVEX_GLUE_IDENT:
       return Ident::from_host(arena().copy(view_of(t.text)), t.flag != 0, Span{t.span});
     case QUARVEX_GLUE_LITERAL: {
-      std::optional<Literal> lit = literal_from_text(view_of(t.text), Span{t.span}, arena());
-      if (!lit) panic("unreadable literal `" + std::string(view_of(t.text)) + "`");
-      return *lit;
+      const std::string_view text = view_of(t.text);
+      if (std::optional<Literal> lit = literal_from_text(text, Span{t.span}, arena())) {
+        return Literal::kept_by_host(*lit, t.stream);
+      }
+      // A text that splits into no literal's parts is one the compiler's lexer flagged and
+      // handed over all the same: it stays the compiler's literal, of the error kind (as the
+      // bridge gives it), and goes back as it came.
+      if (t.stream == 0) panic("unreadable literal `" + std::string(text) + "`");
+      return Literal::kept_by_host(
+          Literal::from_host(LitKind::ErrWithGuar, 0, arena().copy(text), false, {}, Span{t.span}),
+          t.stream);
     }
     default:
       panic("unknown token tree kind from the glue");

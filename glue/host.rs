@@ -182,6 +182,9 @@ struct Store {
     /// The literals that the engine had made, by their text: sent back, they are cloned
     /// rather than parsed again (a round trip each). Few per call, so a list, newest last.
     literals: Vec<(String, Literal)>,
+    /// The literals of the input as they were read, by handle: one sent back goes back as
+    /// itself, also when its text is one the compiler's lexer flagged, which nothing parses.
+    read_literals: Vec<Literal>,
     failure: Option<String>,
 }
 
@@ -274,19 +277,33 @@ impl Store {
                 }))
             }
             LITERAL => {
-                // SAFETY: as above.
-                let text = unsafe { text_str(tree.text) }?;
-                let mut literal = match self.made_literal(text) {
-                    Some(made) => made,
-                    None => match text.parse::<Literal>() {
-                        Ok(parsed) => parsed,
-                        Err(_) => return Err(format!("invalid literal: {}", text)),
-                    },
+                let mut literal = if tree.stream != 0 {
+                    self.read_literal(tree.stream)?
+                } else {
+                    // SAFETY: as above.
+                    let text = unsafe { text_str(tree.text) }?;
+                    match self.made_literal(text) {
+                        Some(made) => made,
+                        None => match text.parse::<Literal>() {
+                            Ok(parsed) => parsed,
+                            Err(_) => return Err(format!("invalid literal: {}", text)),
+                        },
+                    }
                 };
                 literal.set_span(span);
                 Ok(TokenTree::Literal(literal))
             }
             kind => Err(format!("unknown token tree kind {}", kind)),
+        }
+    }
+
+    /// A copy of a literal of the input, by its handle.
+    fn read_literal(&self, handle: u32) -> Result<Literal, String> {
+        let index = (handle as usize).wrapping_sub(1);
+        if index < self.read_literals.len() {
+            Ok(self.read_literals[index].clone())
+        } else {
+            Err(format!("unknown literal handle {}", handle))
         }
     }
 
@@ -367,6 +384,8 @@ impl Store {
                 let text = format!("{}", literal);
                 out.text = Text { data: text.as_ptr(), len: text.len() };
                 self.texts.push(text);
+                self.read_literals.push(literal);
+                out.stream = self.read_literals.len() as u32;
             }
         }
         out

@@ -232,6 +232,12 @@ class Literal {
                            bool has_suffix, std::string_view suffix, Span span) {
     return Literal(kind, hashes, symbol, has_suffix, suffix, span);
   }
+  // `read` as a literal that the host keeps as it read it, under handle `original`: sent
+  // back, it is the host's own literal again (with the span it has then), whatever its text.
+  static Literal kept_by_host(Literal read, std::uint32_t original) {
+    read.original_ = original;
+    return read;
+  }
 
   LitKind kind() const { return kind_; }
   // Number of `#` of a raw string literal.
@@ -244,6 +250,9 @@ class Literal {
   std::string to_string() const;
   Span span() const { return span_; }
   void set_span(Span span) { span_ = span; }
+  // The host's handle of the literal this one was read as; 0 for one made here, or read from
+  // a host that keeps none.
+  std::uint32_t original() const { return original_; }
 
  private:
   Literal(LitKind kind, std::uint8_t hashes, std::string_view symbol, bool has_suffix,
@@ -257,6 +266,7 @@ class Literal {
   LitKind kind_;
   std::uint8_t hashes_;
   bool has_suffix_;
+  std::uint32_t original_ = 0;
   std::string_view symbol_;
   std::string_view suffix_;
   Span span_;

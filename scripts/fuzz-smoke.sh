@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A bounded fuzz run of the whole expansion path (fuzz/): builds the libFuzzer target with
+# A bounded fuzz run of the whole expansion path (fuzz/: both bridge families and the Cargo
+# package's glue backend): builds the libFuzzer target with
 # clang, ASan and UBSan, replays the kept regression inputs, then fuzzes from seeds made of
 # the test cases for SECONDS (default 90) on every core. A failing input is left in
 # DIR/artifacts; keep it in fuzz/regressions/ once it is fixed.
@@ -14,8 +15,10 @@ dir=$(cd "$dir" && pwd)
 jobs=$(nproc)
 fuzzer=$dir/fuzz/quarvex_fuzz_expand
 
+# Optimised, but with the assertions (no NDEBUG): the token buffer's bounds check stops a read
+# past a level at once, where the address sanitizer sees it only at the end of an allocation.
 CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVEX_PLUGIN=OFF -DQUARVEX_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DQUARVEX_PLUGIN=OFF -DQUARVEX_TESTS=OFF \
   -DQUARVEX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
 ninja -C "$dir" -j "$jobs" quarvex_fuzz_expand
 

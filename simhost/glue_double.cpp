@@ -262,6 +262,15 @@ GlueDouble::Outcome GlueDouble::append_tree(const quarvex_glue_tree& tree, Strea
       return std::nullopt;
     }
     case QUARVEX_GLUE_LITERAL: {
+      if (tree.stream != 0) {
+        if (tree.stream > read_literals_.size()) {
+          return Failure{"unknown literal handle " + std::to_string(tree.stream), true};
+        }
+        Tree literal = read_literals_[tree.stream - 1];
+        literal.span = at;
+        out.push_back(std::move(literal));
+        return std::nullopt;
+      }
       std::optional<std::string_view> text = text_str(tree.text);
       if (!text) return Failure{"a text from the engine is not UTF-8", true};
       std::variant<Tree, std::string> literal = lex_literal(*text, at);
@@ -318,6 +327,8 @@ void GlueDouble::describe_all(const Stream& stream) {
       case Tree::Kind::Literal:
         out.kind = QUARVEX_GLUE_LITERAL;
         out.span = add_span(tree.span);
+        read_literals_.push_back(tree);
+        out.stream = static_cast<std::uint32_t>(read_literals_.size());
         break;
     }
   }

@@ -99,6 +99,9 @@ class GlueDouble {
   quarvex_glue_host table_{};
   std::vector<std::optional<Stored>> streams_;
   std::vector<SpanData> spans_;
+  // The literals of the input as they were read, by handle: one sent back goes back as
+  // itself, whatever its text (the Rust glue keeps its `proc_macro::Literal`).
+  std::vector<Tree> read_literals_;
   // What the last operations handed out: the trees of the last `into_trees` with the texts
   // they point into, and the last text. Freed when the next operation starts.
   std::unique_ptr<quarvex_glue_tree[]> trees_;

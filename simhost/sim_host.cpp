@@ -280,19 +280,20 @@ Expansion SimHost::call(Invocation invocation, const RawRun* run_override) {
         std::string_view(entry.name.data, entry.name.len) != "corresponds") {
       return refuse("entry 0 is not named \"corresponds\"");
     }
-    if (entry.client.run == nullptr || entry.client.handle_counters == nullptr) {
+    const void* first_word = entry.client.handle_counters.word();
+    if (entry.client.run == nullptr || first_word == nullptr) {
       return refuse("entry 0 has a null Client field");
     }
     run = entry.client.run;
     if (record_ == ClientRecord::CountersGetter) {
-      if (!memory_permissions(entry.client.handle_counters).executable) {
+      if (!memory_permissions(first_word).executable) {
         return refuse("the counters getter is not code (a counters address read as a getter?)");
       }
       void* (*getter)();
       std::memcpy(&getter, &entry.client.handle_counters, sizeof getter);
       counter_record = getter();
     } else {
-      counter_record = const_cast<void*>(entry.client.handle_counters);
+      counter_record = const_cast<void*>(first_word);
     }
     if (!memory_permissions(counter_record).writable) {
       return refuse(

@@ -47,6 +47,9 @@ class Cursor {
   // The code at the position, without looking through (kEnd at the end of the scope, which
   // is always an end node).
   [[gnu::always_inline]] TokenCode raw_code() const { return buffer_->code(pos_); }
+  // The raw code of the tree after the position, without looking through (kEnd at the end of
+  // the scope): the peek of the rules that decide by two codes.
+  [[gnu::always_inline]] TokenCode code_after() const { return buffer_->code_after(pos_); }
   // The code of the token a read takes here, looking through invisible groups.
   [[gnu::always_inline]] TokenCode code() const {
     const TokenCode c = raw_code();

@@ -342,7 +342,7 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 // codes at the entry, every way on a call in tail position.
 Parsed<ExprShape> parse_operand(Input& in, bool allow_struct, Precedence precedence) {
   const Cursor at = in.cursor();
-  const TokenCode after = at.buffer()->code(at.pos() + 1);
+  const TokenCode after = at.code_after();
   const Lone lone = lone_before_plain_token(at, after, allow_struct);
   if (lone == Lone::None) return parse_operand_in_full(in, allow_struct, precedence);
   in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
@@ -415,7 +415,7 @@ Parsed<ExprShape> parse_expr(Input& in, bool allow_struct) {
   // Decided here by the two codes, each way on from it is a call in tail position, and the rule
   // keeps no frame of its own; everything else, invisible groups too, is left to the whole rule.
   const Cursor at = in.cursor();
-  const TokenCode after = at.buffer()->code(at.pos() + 1);
+  const TokenCode after = at.code_after();
   const Lone lone = lone_before_plain_token(at, after, allow_struct);
   if (lone == Lone::None) return parse_expr_in_full(in, allow_struct);
   in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));

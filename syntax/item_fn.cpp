@@ -66,7 +66,7 @@ Parsed<Param> parse_param(Input& in) {
   // type starts so, and the pattern rule reads just the identifier there (a lone `:` carries
   // no path on).
   if (const Cursor at = in.cursor();
-      codes::kIdent.contains(at.raw_code()) && at.buffer()->code(at.pos() + 1) == code::kColon) {
+      codes::kIdent.contains(at.raw_code()) && at.code_after() == code::kColon) {
     if (stack_exhausted(kParseStackReserve)) return nesting_too_deep(in);
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
     return parse_param_type(in);

@@ -395,7 +395,7 @@ Parsed<PatShape> parse_reference_pattern(Input& in) {
   const Cursor at = in.cursor();
   // A name before fields, as `Some(x)`: the path rule would read just the name.
   if (codes::kIdent.contains(at.raw_code())) {
-    const TokenCode next = at.buffer()->code(at.pos() + 1);
+    const TokenCode next = at.code_after();
     if (next == code::kParen || next == code::kBrace) {
       in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));
       return parse_path_pattern_rest(in, one_segment_path());

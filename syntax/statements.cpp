@@ -96,7 +96,7 @@ std::optional<bool> peek_plain_macro_path(Cursor at) {
 [[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
   static constexpr TokenSet kMacroPathGoesOn =
       punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
-  if (!kMacroPathGoesOn.contains(at.buffer()->code(at.pos() + 1))) return false;
+  if (!kMacroPathGoesOn.contains(at.code_after())) return false;
   if (const std::optional<bool> plain = peek_plain_macro_path(at)) return *plain;
   return peek_macro_path(at);
 }
@@ -203,7 +203,7 @@ Status parse_let_statement(Input& in) {
   // `unsafe` block, which no item begins with (the blocks of most wrappers).
   if (kPlainBlockLikeOnlyStart.contains(c) ||
       (c == Word("unsafe").code &&
-       in.cursor().buffer()->code(in.cursor().pos() + 1) == code::kBrace)) {
+       in.cursor().code_after() == code::kBrace)) {
     auto head = parse_plain_block_like(in);
     if (!head) return std::move(head).error();
     auto e = after_block_like(in, *head);

@@ -8,6 +8,7 @@
 // held handles change the buffer, and no storage is reachable from outside it.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -43,7 +44,17 @@ class TokenBuffer {
 
   std::uint32_t top_end() const { return top_end_; }
 
-  TokenCode code(std::uint32_t pos) const { return codes_[pos]; }
+  // The code at `pos`, a position the records hold.
+  TokenCode code(std::uint32_t pos) const {
+    assert(pos < tables_.trees.size() && "a position the records hold");
+    return codes_[pos];
+  }
+  // The code of the tree after `pos` on its level: the end code when `pos` is the end of a
+  // level, whose next position belongs to another level or to none.
+  TokenCode code_after(std::uint32_t pos) const {
+    const TokenCode c = code(pos);
+    return c == code::kEnd ? code::kEnd : code(pos + 1);
+  }
   // The span of the tree at `pos` (a group: its whole span); at an end node, the closing
   // delimiter of its group, or the call site at the end of the stream.
   host::Span span(std::uint32_t pos) const { return node(pos).span; }

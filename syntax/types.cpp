@@ -269,7 +269,7 @@ Status parse_pointer(Input& in) {
   const Cursor at = in.cursor();
   if (const TokenCode c = at.raw_code(); c == code::kMut) {
     in.advance(at.next_sibling());
-  } else if (c == kQuoteJoint && codes::kAnyIdent.contains(at.buffer()->code(at.pos() + 1))) {
+  } else if (c == kQuoteJoint && codes::kAnyIdent.contains(at.code_after())) {
     // A lifetime of plain tokens, stepped over as the lifetime rule steps over it.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
     try_mut(in);
@@ -566,7 +566,7 @@ namespace {
 // FunctionReturnType : `->` Type
 Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
+  if (at.raw_code() == kMinusJoint && alone(at.code_after()) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {

@@ -5,8 +5,11 @@
 #
 #   cmake -DRUSTC=... -DEXPECTED_RELEASE=... [-DEXPECTED_VARIANT=...] -DVERSION_FILE=...
 #         -P check-compiler.cmake
-execute_process(COMMAND "${RUSTC}" -vV OUTPUT_VARIABLE vv ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
+execute_process(COMMAND "${RUSTC}" -vV TIMEOUT 60 OUTPUT_VARIABLE vv ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+if(rc MATCHES "timeout")
+  message(FATAL_ERROR "'${RUSTC} -vV' did not answer within 60 s")
+elseif(NOT rc EQUAL 0)
   message(FATAL_ERROR "'${RUSTC} -vV' failed (${rc}): ${err}")
 endif()
 if(NOT vv MATCHES "(^|\n)release: ([^\n]+)" OR NOT CMAKE_MATCH_2 STREQUAL EXPECTED_RELEASE)

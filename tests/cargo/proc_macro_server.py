@@ -8,7 +8,9 @@
 Checks, in both span modes (`Id` and `RustAnalyzer`): the version check answers, the library
 lists `corresponds` as an attribute, a function expands to the same tokens as rustc expands it,
 and every mistake of MISTAKES comes back as `::core::compile_error!` tokens at the offending
-token's span. The server is by default the one of RUSTC's toolchain. Exit status 77 means
+token's span, and
+every literal of LITERALS (valid, or one the compiler's lexer flags) in a function comes back as
+it went, the function expanded (no panic). The server is by default the one of RUSTC's toolchain. Exit status 77 means
 skipped (ctest's SKIP_RETURN_CODE). Importable: `check_server(...)` raises outcome.Failure."""
 
 import argparse
@@ -38,6 +40,20 @@ MISTAKES = [
     ("stat", "struct Stat;", "expected `fn`", ("item", "struct")),
     ("close", "fn f(fd: i32);", "expected curly braces", ("item", ";")),
 ]
+
+# Literals as rust-analyzer hands them over: text, kind, symbol and suffix as its lexer splits
+# them (a number keeps a bad exponent or digit in its symbol; quotes are not checked inside).
+LITERALS = (
+    ("1", 3, "1", None), ("1.5f32", 4, "1.5", "f32"), ("'a'", 2, "a", None),
+    ('"s"', 5, "s", None), ('r#"raw"#', 6 | 1 << 8, "raw", None), ('b"b"', 7, "b", None),
+    ("2.5e", 4, "2.5e", None), ("1e", 4, "1e", None), ("0b102", 3, "0b102", None),
+    ("0x", 3, "0x", None), ("1u7", 3, "1", "u7"), ("1.0e5x", 4, "1.0e5", "x"),
+    ("'ab'", 2, "ab", None), ("b'ab'", 1, "ab", None), ('"\\q"', 5, "\\q", None),
+    ("'\\u{110000}'", 2, "\\u{110000}", None),
+    # A text that its lexer makes no literal of.
+    ("2.5e", 0, "2.5e", None),
+)
+LITERAL_ITEM = "pub fn open() { let _ = LITERAL; }"
 
 # Delimiter kinds of the flat tree (0 is the invisible group).
 DELIMITERS = {"(": 1, "{": 2, "[": 3}
@@ -168,6 +184,11 @@ def write_tree(tokens, spans, whole):
             elif t.kind == "ident":
                 entry = (len(tree["ident"]) // 3) << 2 | 3
                 tree["ident"] += [spans.of(t.start, t.end), intern(t.text), 0]
+            elif t.kind == "literal":
+                kind, symbol, suffix = t.children
+                entry = (len(tree["literal"]) // 4) << 2 | 1
+                tree["literal"] += [spans.of(t.start, t.end), intern(symbol), kind,
+                                    0xFFFFFFFF if suffix is None else intern(suffix)]
             else:
                 entry = (len(tree["literal"]) // 4) << 2 | 1
                 tree["literal"] += [spans.of(t.start, t.end), intern(t.text),
@@ -233,23 +254,56 @@ class Server:
         self.process.wait(timeout=30)
 
 
+def literal_rows(tree):
+    """(kind, symbol, suffix) of every literal of an answer's tree."""
+    rows = tree["literal"]
+    text = tree["text"]
+    return [(rows[i + 2], text[rows[i + 1]], None if rows[i + 3] == 0xFFFFFFFF else text[rows[i + 3]])
+            for i in range(0, len(rows), 4)]
+
+
+def literal_item(literal):
+    """LITERAL_ITEM's tokens with `literal` (a row of LITERALS) in place of LITERAL."""
+    text, kind, symbol, suffix = literal
+    before, after = LITERAL_ITEM.split("LITERAL")
+    tokens = lex(before + "0" + after)
+    source = before + text + after
+    shift = len(text) - 1
+
+    def place(ts):
+        for t in ts:
+            if t.start > len(before):
+                t.start += shift
+            if t.end > len(before):
+                t.end += shift
+                t.close_start += shift
+            place(t.children if t.kind == "group" else [])
+
+    place(tokens)
+    body = tokens[-1].children  # `{ let _ = 0 ; }`
+    body[3] = Tok("literal", text, len(before), len(before) + len(text), [kind, symbol, suffix])
+    return tokens, source
+
+
 class Expansion:
     """The answer to one request: its tokens as (kind, text, span) rows and `where`, the
     source range of such a span; and where the request's argument and call site lie."""
 
-    def __init__(self, rows, where, argument_at, call_site):
+    def __init__(self, rows, where, argument_at, call_site, literals):
         self.rows, self.where = rows, where
+        self.literals = literals  # (kind, symbol, suffix) of every literal
         self.argument_at = argument_at  # where the argument's text starts
         self.call_site = call_site      # the call site's range
 
 
 def expand(server, library, mode, argument, item=ITEM):
+    """`item`: a text, or its tokens with the text they stand for."""
     spans = Spans(mode)
-    item_tokens = lex(item)
-    body = write_tree(item_tokens, spans, spans.of(0, len(item)))
+    item_tokens, item_text = (lex(item), item) if isinstance(item, str) else item
+    body = write_tree(item_tokens, spans, spans.of(0, len(item_text)))
     attr_tokens = lex(argument)
     # The argument lives in a source of its own: offsets past the item's.
-    offset = len(item) + 100
+    offset = len(item_text) + 100
     for t in attr_tokens:
         t.start += offset
         t.end += offset
@@ -280,7 +334,26 @@ def expand(server, library, mode, argument, item=ITEM):
         row = table[span * 5:span * 5 + 5]
         return (row[2], row[3])
 
-    return Expansion(rows, where, offset, (offset - 20, offset - 1))
+    return Expansion(rows, where, offset, (offset - 20, offset - 1), literal_rows(result))
+
+
+def check_literals(server, library, mode):
+    """Every literal of LITERALS comes back as it went, in an expanded function."""
+    problems = []
+    for literal in LITERALS:
+        try:
+            expansion = expand(server, library, mode, ARGUMENT, literal_item(literal))
+            rows, literals = expansion.rows, expansion.literals
+        except Failure as e:
+            problems.append(f"{literal[0]} (kind {literal[1]}): {e}")
+            continue
+        names = [t for k, t, _ in rows if k == "ident"]
+        if "open" not in names or "compile_error" in names:
+            problems.append(f"{literal[0]} (kind {literal[1]}): the function came back as {rows}")
+        elif tuple(literal[1:]) not in literals:
+            problems.append(f"{literal[0]} (kind {literal[1]}): literals came back as {literals}")
+    if problems:
+        raise Failure(f"{mode} mode: " + "\n".join(problems))
 
 
 def rustc_expansion(rustc, library, work):
@@ -371,6 +444,7 @@ def check_server(server_path, library, rustc, ld_path=(), work=None):
             faults = [fault for fault in faults if fault]
             if faults:
                 raise Failure(f"{mode} mode:\n  " + "\n  ".join(faults))
+            check_literals(server, library, mode)
         return version
     finally:
         server.close()

@@ -317,7 +317,7 @@ def check_link_shape(artifact):
 
 def check_cases(project, artifact):
     """The real-compiler cases, with the artifact in place of the direct plug-in."""
-    for group in ("expand", "errors", "program", "docs"):
+    for group in ("expand", "errors", "literals", "program", "docs"):
         result = subprocess.run(
             [sys.executable, RUN_CASES, group, "--rustc", project.compiler,
              "--rustdoc", project.rustdoc, "--plugin", artifact,

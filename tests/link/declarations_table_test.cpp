@@ -26,11 +26,9 @@ struct Variant {
   bool getter;
 };
 
-using CountersGetter = const void* (*)();
-
 const void* counters_of(const quarvex::abi::Client& client, bool getter) {
-  if (!getter) return client.handle_counters;
-  auto get = reinterpret_cast<CountersGetter>(const_cast<void*>(client.handle_counters));
+  if (!getter) return client.handle_counters.address;
+  auto get = client.handle_counters.getter;
   const void* first = get();
   EXPECT_EQ(get(), first) << "the getter must return the same address every call";
   return first;
@@ -50,7 +48,7 @@ void expect_table(const ProcMacroSlice& table, Variant variant) {
 
   EXPECT_EQ(std::string(entry.name.data, entry.name.len), "corresponds");
   EXPECT_NE(entry.client.run, nullptr);
-  ASSERT_NE(entry.client.handle_counters, nullptr);
+  ASSERT_NE(entry.client.handle_counters.word(), nullptr);
 
   const void* counters = counters_of(entry.client, variant.getter);
   auto count = static_cast<std::size_t>(variant.counters);
@@ -89,7 +87,7 @@ TEST(DeclarationsTable, BuiltPluginAsTheCompilerLoadsIt) {
   EXPECT_NE(self.find("libquarvex_macros.so"), std::string::npos) << self;
   const auto& client = table->entries[0].client;
   EXPECT_EQ(file_of(reinterpret_cast<const void*>(client.run)), self);
-  EXPECT_EQ(file_of(client.handle_counters), self);
+  EXPECT_EQ(file_of(client.handle_counters.word()), self);
   // The library is never unloaded by the compiler either; keep it loaded.
 }
 

@@ -13,6 +13,10 @@ Groups:
            `// error LINE:COL: MESSAGE` or `// error LINE:COL-LINE:COL: MESSAGE`.
   editions the same cases in editions 2015, 2018, 2021 and 2024: the same one error, with the
            same message and spans, in every edition.
+  literals every literal of LITERALS, valid or flagged by the compiler's lexer, in a function
+           under the attribute: the function is emitted (a caller finds it) and the compiler
+           shows exactly the errors it shows through an attribute that gives the item back
+           untouched (bench/identity), so none of the attribute's own.
   program  the example crate compiles, and its demo program prints cases/program/xq.stdout.
   docs     rustdoc renders the example crate with the manual-page links and the aliases in
            its search index.
@@ -233,6 +237,93 @@ def run_cases(compiler, folder, function):
         raise Failure(f"{failed} of {len(names)} {folder} cases failed")
 
 
+# Literal texts: every kind, then texts that the compiler's lexer flags (and still hands to the
+# attribute) or that its parser refuses later.
+LITERALS = (
+    "1", "1u8", "0x_ff_u64", "1.5", "1e3f32", "1.", "'a'", "b'a'", "'\\u{10ffff}'",
+    '"s"', 'r#"raw"#', 'b"bytes"', 'br"raw"', 'c"c"', 'cr"raw"',
+    "2.5e", "1e", "1e+", "0b102", "0o9", "0x", "0b", "1u7", "1.0f7", "1.0e5x", "'ab'", "b'ab'",
+    "b'\\xff'", '"\\q"', "'\\u{110000}'", "'\\x80'", 'b"\\u{41}"', 'c"\\0"',
+    '"\\u{d800}"',
+)
+LITERAL_CASE = """use quarvex_macros::corresponds;
+#[corresponds(xq_open)]
+pub fn open() {
+    let _ = LITERAL;
+}
+pub fn caller() {
+    open()
+}
+"""
+
+
+def build_identity(compiler):
+    """The attribute that gives the item back untouched, built by the compiler under test."""
+    out = os.path.join(compiler.work, "identity")
+    os.makedirs(out, exist_ok=True)
+    library = os.path.join(out, "libquarvex_macros.so")
+    source = os.path.join(HERE, "..", "..", "bench", "identity", "lib.rs")
+    result = run([compiler.rustc, "--edition", "2021", "--crate-type", "proc-macro",
+                  "--crate-name", "quarvex_macros", "-o", library, source])
+    if result.returncode != 0:
+        raise Failure(f"building the identity attribute failed:\n{result.stderr}")
+    return library
+
+
+def error_rows(compiler, source, out_dir, plugin):
+    """(message, primary start) of every error of compiling `source` against `plugin`."""
+    result = run([compiler.rustc, "--edition", "2021", "--extern", f"quarvex_macros={plugin}",
+                  "-L", f"dependency={os.path.dirname(plugin)}", "--crate-type", "lib",
+                  "--crate-name", "case", "--emit=metadata", "--out-dir", out_dir,
+                  "--error-format=json", source])
+    rows = []
+    for text in result.stderr.splitlines():
+        try:
+            diagnostic = json.loads(text)
+        except json.JSONDecodeError:
+            continue
+        if diagnostic.get("level") == "error" and not diagnostic["message"].startswith(
+                "aborting due to"):
+            rows.append((diagnostic["message"], primary_range(diagnostic)[0]))
+    return rows
+
+
+def literal_case(compiler, identity, index, literal):
+    work = os.path.join(compiler.work, f"literal-{index}")
+    os.makedirs(work, exist_ok=True)
+    source = os.path.join(work, "case.rs")
+    with open(source, "w") as f:
+        f.write(LITERAL_CASE.replace("LITERAL", literal))
+    expected = error_rows(compiler, source, work, identity)
+    got = error_rows(compiler, source, work, compiler.plugin)
+    problems = []
+    for message, _ in got:
+        if "panicked" in message or "cannot find function" in message:
+            problems.append(f"{literal}: {message}")
+    if got != expected:
+        problems.append(f"{literal}: errors {got}, through the identity attribute {expected}")
+    return problems
+
+
+def group_literals(compiler):
+    identity = build_identity(compiler)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = [(literal, pool.submit(literal_case, compiler, identity, i, literal))
+                   for i, literal in enumerate(LITERALS)]
+        for literal, future in results:
+            problems = future.result()
+            if problems:
+                failed += 1
+                print(f"FAIL literals/{literal}")
+                for p in problems:
+                    print("  " + p.replace("\n", "\n  "))
+            else:
+                print(f"ok   literals/{literal}")
+    if failed:
+        raise Failure(f"{failed} of {len(LITERALS)} literals failed")
+
+
 def build_example(compiler):
     out = os.path.join(compiler.work, "out")
     os.makedirs(out, exist_ok=True)
@@ -347,7 +438,7 @@ def group_docs(compiler):
 
 
 GROUPS = {"expand": group_expand, "errors": group_errors, "editions": group_editions,
-          "program": group_program, "docs": group_docs}
+          "literals": group_literals, "program": group_program, "docs": group_docs}
 
 
 def main():

@@ -53,10 +53,10 @@ void* grouped_counters() {
 const abi::ProcMacroAttr kGroupedEntry{
     1,
     {"corresponds", 11},
-    {reinterpret_cast<const void*>(&grouped_counters), &quarvex_run_Rustc1_84},
+    {{reinterpret_cast<const void*>(&grouped_counters)}, &quarvex_run_Rustc1_84},
     {}};
 const abi::ProcMacroAttr kFlatEntry{
-    1, {"corresponds", 11}, {&g_flat_counters, &quarvex_run_Rustc1_95}, {}};
+    1, {"corresponds", 11}, {{&g_flat_counters}, &quarvex_run_Rustc1_95}, {}};
 const abi::ProcMacroSlice kGroupedTable{&kGroupedEntry, 1};
 const abi::ProcMacroSlice kFlatTable{&kFlatEntry, 1};
 

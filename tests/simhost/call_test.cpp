@@ -243,7 +243,7 @@ void* counters_getter() {
 
 abi::ProcMacroAttr entry_with(const void* counters, std::uint32_t tag = 1,
                               const char* name = "corresponds") {
-  return abi::ProcMacroAttr{tag, {name, std::strlen(name)}, {counters, identity_run}, {}};
+  return abi::ProcMacroAttr{tag, {name, std::strlen(name)}, {{counters}, identity_run}, {}};
 }
 
 const void* getter_word() {
