@@ -18,7 +18,8 @@ const DEFAULT_DOCS_BASE_URL: &str = "https://docs.example.org";
 const ENGINE_FOLDERS: &[&str] = &["host", "syntax", "src", "glue"];
 const ENGINE_FLAGS: &str = "engine-flags.txt";
 /// The variables `cc` reads for this build, each also as `<NAME>_<triple>` and `HOST_<NAME>`.
-const CC_VARIABLES: &[&str] = &["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "ARFLAGS", "CRATE_CC_NO_DEFAULTS"];
+const CC_VARIABLES: &[&str] =
+    &["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "ARFLAGS", "CRATE_CC_NO_DEFAULTS"];
 /// Preprocessed by the compiler before the build: only a C++20 compiler takes it, and its output
 /// says which standard library the compiler uses.
 const PROBE: &str = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#include <span>\n\
@@ -27,19 +28,16 @@ const PROBE: &str = "#if __cplusplus < 202002L\n#error not C++20\n#endif\n#inclu
 fn main() {
     let manifest_dir = path_from_env("CARGO_MANIFEST_DIR");
     let out_dir = path_from_env("OUT_DIR");
-    // The proc-macro runs inside the compiler on this machine, whatever `--target` says.
-    let host = env::var("HOST").unwrap_or_else(|_| fail("HOST is not set: this is a Cargo build script"));
+    // The proc-macro runs inside the compiler on this machine, whatever `--target` says; Cargo
+    // runs this script with TARGET = HOST, so cc takes the host's compiler and flags.
+    let host =
+        env::var("HOST").unwrap_or_else(|_| fail("HOST is not set: this is a Cargo build script"));
     for folder in ENGINE_FOLDERS.iter().chain(&[ENGINE_FLAGS]) {
         println!("cargo:rerun-if-changed={}", folder);
     }
     println!("cargo:rerun-if-env-changed=QUARVEX_DOCS_BASE_URL");
     for name in CC_VARIABLES {
-        for variable in [
-            name.to_string(),
-            format!("{}_{}", name, host),
-            format!("{}_{}", name, host.replace('-', "_")),
-            format!("HOST_{}", name),
-        ] {
+        for variable in cc_names(name, &host) {
             println!("cargo:rerun-if-env-changed={}", variable);
         }
     }
@@ -57,8 +55,6 @@ fn main() {
     let mut build = cc::Build::new();
     build
         .cpp(true)
-        .target(&host)
-        .host(&host)
         // The CMake build holds the engine to its warnings; a user can do nothing about them.
         .warnings(false)
         .extra_warnings(false)
@@ -106,7 +102,12 @@ fn read_engine_flags(path: &Path) -> EngineFlags {
     let text = fs::read_to_string(path).unwrap_or_else(|error| {
         fail(&format!("cannot read {} ({}): the package is incomplete", path.display(), error))
     });
-    let mut flags = EngineFlags { std: String::new(), defines: Vec::new(), visibility: None, hardening: Vec::new() };
+    let mut flags = EngineFlags {
+        std: String::new(),
+        defines: Vec::new(),
+        visibility: None,
+        hardening: Vec::new(),
+    };
     for line in text.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
         match line.split_once(' ').map(|(key, value)| (key, value.trim().to_owned())) {
             Some(("std", value)) => flags.std = value,
@@ -124,10 +125,8 @@ fn read_engine_flags(path: &Path) -> EngineFlags {
 
 /// Only `http(s)://host[:port]`: the URL goes verbatim into a Markdown link and a C++ string.
 fn check_docs_base_url(url: &str) -> Result<(), String> {
-    let rest = url
-        .strip_prefix("https://")
-        .or_else(|| url.strip_prefix("http://"))
-        .ok_or_else(|| {
+    let rest =
+        url.strip_prefix("https://").or_else(|| url.strip_prefix("http://")).ok_or_else(|| {
             format!("QUARVEX_DOCS_BASE_URL must start with http:// or https:// (got '{}')", url)
         })?;
     if rest.contains('/') {
@@ -201,11 +200,8 @@ fn check_compiler(tool: &cc::Tool, msvc: bool, out_dir: &Path) -> bool {
 
 /// The engine's C++ runtime, by the platform's rules. `CXXSTDLIB` (as `cc` reads it) overrides.
 fn link_runtime(build: &mut cc::Build, host: &str, msvc: bool, libcxx: bool) {
-    let chosen = CC_VARIABLES[2];
-    let user_set = [chosen.to_owned(), format!("{}_{}", chosen, host), format!("{}_{}", chosen, host.replace('-', "_")), format!("HOST_{}", chosen)]
-        .iter()
-        .any(|variable| env::var_os(variable).is_some());
-    if msvc || user_set {
+    let chosen = cc_names("CXXSTDLIB", host).iter().any(|name| env::var_os(name).is_some());
+    if msvc || chosen {
         // MSVC links its runtime by the /MT or /MD that cc chose.
         return;
     }
@@ -237,6 +233,16 @@ fn link_runtime(build: &mut cc::Build, host: &str, msvc: bool, libcxx: bool) {
             compiler(build).path().display()
         )),
     }
+}
+
+/// The names under which cc looks `name` up for a build on `host`.
+fn cc_names(name: &str, host: &str) -> [String; 4] {
+    [
+        format!("{}_{}", name, host),
+        format!("{}_{}", name, host.replace('-', "_")),
+        format!("HOST_{}", name),
+        name.to_owned(),
+    ]
 }
 
 /// The engine's `.cpp` files, relative to the package (the script runs there), in a stable
@@ -289,7 +295,9 @@ fn cargo_has_error_directive() -> bool {
     };
     let output = Command::new(cargo).arg("-V").stdin(Stdio::null()).stderr(Stdio::null()).output();
     let text = match output {
-        Ok(output) if output.status.success() => String::from_utf8_lossy(&output.stdout).into_owned(),
+        Ok(output) if output.status.success() => {
+            String::from_utf8_lossy(&output.stdout).into_owned()
+        }
         _ => return false,
     };
     // "cargo 1.95.0 (f2d3ce0bd 2026-03-21)", "cargo 1.97.0-nightly (...)"
