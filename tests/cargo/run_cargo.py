@@ -11,7 +11,8 @@ Each compiler is handed to Cargo as RUSTC, with the rustdoc beside it as RUSTDOC
 Scenarios:
   package  `cargo package` makes a .crate that holds the engine's sources and nothing else
            of the repository; unpacked, `cargo metadata` shows a proc-macro target, and
-           its build stops with a clear message without a C++ compiler or with a bad URL.
+           its build stops with a clear message in two lines without a C++ compiler or with
+           a bad URL, and `cargo doc` renders the crate's documentation.
   project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
            and doc tests that use the attribute) and documents (the link rendered, the alias in
            the search index); the proc-macro artifact that Cargo reports exports rustc's two
@@ -206,6 +207,13 @@ def scenario_package(args):
                 "--- stdout" in refused.stderr:
             raise Failure(f"building with {variable}={value} did not stop with the two lines "
                           f"of '{expected}':\n{refused.stderr[-3000:]}")
+    # The crate's own documentation renders offline, without a warning.
+    cargo.run(["doc", "--no-deps", "--target-dir", target], cwd=package)
+    with open(os.path.join(target, "doc", PACKAGE, "index.html"), encoding="utf-8") as f:
+        index = f.read()
+    for heading in ("Configuration", "Building", "QUARVEX_DOCS_BASE_URL"):
+        if heading not in index:
+            raise Failure(f"the crate's documentation lacks '{heading}'")
     # Where the project scenarios find it.
     os.symlink(package, os.path.join(args.work, "package"))
     print(f"package: {len(names)} files in {os.path.basename(crate)}, unpacked at {package}")
