@@ -84,9 +84,13 @@ fn main() {
     }
 
     let libcxx = check_compiler(&compiler(&build), msvc, &out_dir);
-    link_runtime(&mut build, &host, msvc, libcxx);
+    let runtime = link_runtime(&mut build, &host, msvc, libcxx);
     if let Err(error) = build.try_compile("quarvex_engine") {
         fail(&format!("compiling the engine failed: {}", error));
+    }
+    // After the engine, which needs them: a linker reads archives in order.
+    for lines in runtime {
+        println!("{}", lines);
     }
 }
 
@@ -198,41 +202,58 @@ fn check_compiler(tool: &cc::Tool, msvc: bool, out_dir: &Path) -> bool {
     String::from_utf8_lossy(&output.stdout).contains("quarvex_probe_libcxx")
 }
 
-/// The engine's C++ runtime, by the platform's rules. `CXXSTDLIB` (as `cc` reads it) overrides.
-fn link_runtime(build: &mut cc::Build, host: &str, msvc: bool, libcxx: bool) {
+/// The engine's C++ runtime, by the platform's rules: what `cc` links itself is chosen here,
+/// and the static libraries to link after the engine are given back. `CXXSTDLIB` (as `cc`
+/// reads it) overrides.
+fn link_runtime(build: &mut cc::Build, host: &str, msvc: bool, libcxx: bool) -> Vec<String> {
     let chosen = cc_names("CXXSTDLIB", host).iter().any(|name| env::var_os(name).is_some());
     if msvc || chosen {
         // MSVC links its runtime by the /MT or /MD that cc chose.
-        return;
+        return Vec::new();
     }
     if libcxx {
         // macOS (Apple clang), or clang with -stdlib=libc++: libc++ is the system's shared
         // library there, as every C++ crate on macOS links it.
         build.cpp_link_stdlib("c++");
-        return;
+        return Vec::new();
     }
     // libstdc++ (Linux, MinGW): statically, so that the compiler, or a loader with
     // RTLD_DEEPBIND, sees no C++ symbols of this library (rustc exports only the macro's two
     // symbols from a proc-macro) and a MinGW DLL needs no libstdc++ DLL beside it.
     build.cpp_link_stdlib(None);
-    let mut command = compiler(build).to_command();
-    let output = command.arg("-print-file-name=libstdc++.a").stdin(Stdio::null()).output();
-    let path = output
-        .ok()
-        .filter(|output| output.status.success())
-        .map(|output| PathBuf::from(String::from_utf8_lossy(&output.stdout).trim()))
-        .filter(|path| path.is_absolute() && path.is_file());
-    match path.as_deref().and_then(Path::parent) {
-        Some(dir) => {
-            println!("cargo:rustc-link-search=native={}", dir.display());
-            println!("cargo:rustc-link-lib=static=stdc++");
-        }
-        None => fail(&format!(
+    let mut libraries = vec![static_library(build, "stdc++").unwrap_or_else(|| {
+        fail(&format!(
             "{} has no static libstdc++ (libstdc++.a); install it (Debian: libstdc++-12-dev) or \
              set CXXSTDLIB=stdc++ to link the shared one",
             compiler(build).path().display()
-        )),
+        ))
+    })];
+    if host.contains("windows-gnu") {
+        // MinGW's stack protector lives in libssp, not in the C library: statically too, so
+        // that the DLL needs no libssp-0.dll. And GNU ld exports every global symbol of a DLL
+        // that marks none for export, the engine's and libstdc++'s included: none that comes
+        // from an archive.
+        libraries.extend(static_library(build, "ssp"));
+        println!("cargo:rustc-link-arg=-Wl,--exclude-libs,ALL");
     }
+    libraries
+}
+
+/// `cargo:` lines that link the compiler's `lib<name>.a` statically, if it has one.
+fn static_library(build: &cc::Build, name: &str) -> Option<String> {
+    let mut command = compiler(build).to_command();
+    let output = command.arg(format!("-print-file-name=lib{}.a", name)).stdin(Stdio::null());
+    let path = output
+        .output()
+        .ok()
+        .filter(|output| output.status.success())
+        .map(|output| PathBuf::from(String::from_utf8_lossy(&output.stdout).trim()))
+        .filter(|path| path.is_absolute() && path.is_file())?;
+    Some(format!(
+        "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static={}",
+        path.parent()?.display(),
+        name
+    ))
 }
 
 /// The names under which cc looks `name` up for a build on `host`.
