@@ -31,8 +31,10 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cargo"))
 import gen_crate  # noqa: E402
 import measure  # noqa: E402
+import offline_registry  # noqa: E402
 import toolchain  # noqa: E402
 from toolchain import BenchError  # noqa: E402
 
@@ -67,6 +69,8 @@ def clean_cargo_build(cargo, rustc, project, work):
     home = os.path.join(work, "cargo-home")
     for folder in (target, home):
         shutil.rmtree(folder, ignore_errors=True)
+    # The build dependency (cc) from Debian's crate registry, offline.
+    offline_registry.make_cargo_home(home)
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("CARGO", "RUSTC", "RUSTFLAGS", "QUARVEX_", "RUSTUP_TOOLCHAIN"))}
     env.update(CARGO_TARGET_DIR=target, CARGO_HOME=home, RUSTC=rustc)

@@ -147,9 +147,12 @@ function(quarvex_bridge_variant_for vv prefix)
   set(${prefix}_VERSION "${_version}" PARENT_SCOPE)
   string(CONCAT _refusal "rustc ${_release} is not supported: the direct plug-in serves rustc "
                 "${QUARVEX_SUPPORTED_RELEASES}")
+  # The Cargo package speaks only the stable proc_macro API, so it is the way on for any other.
+  string(CONCAT _cargo_way "; the Cargo package (the repository's Cargo.toml) serves every "
+                "rustc from 1.63 on, stable, beta and nightly")
 
   if(NOT _release MATCHES "^1\\.([0-9]+)\\.[0-9]+(-(beta|nightly|dev)(\\.[0-9]+)?)?$")
-    set(${prefix}_ERROR "${_refusal}" PARENT_SCOPE)
+    set(${prefix}_ERROR "${_refusal}${_cargo_way}" PARENT_SCOPE)
     return()
   endif()
   set(_minor "${CMAKE_MATCH_1}")
@@ -168,7 +171,7 @@ function(quarvex_bridge_variant_for vv prefix)
       string(APPEND _refusal
              "; from 1.${QUARVEX_UNSUPPORTED_FROM} ${QUARVEX_UNSUPPORTED_REASON}")
     endif()
-    set(${prefix}_ERROR "${_refusal}" PARENT_SCOPE)
+    set(${prefix}_ERROR "${_refusal}${_cargo_way}" PARENT_SCOPE)
     return()
   endif()
 

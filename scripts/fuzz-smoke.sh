@@ -19,7 +19,7 @@ fuzzer=$dir/fuzz/quarvex_fuzz_expand
 # past a level at once, where the address sanitizer sees it only at the end of an allocation.
 CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DQUARVEX_PLUGIN=OFF -DQUARVEX_TESTS=OFF \
-  -DQUARVEX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+  -DQUARVEX_ASSERTS=ON -DQUARVEX_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
 ninja -C "$dir" -j "$jobs" quarvex_fuzz_expand
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -20,8 +20,9 @@ build() {  # DIR SANITIZERS TARGETS...
   local dir=$1 sanitizers=$2
   shift 2
   # -O1 and line tables only: the sanitizers' own advice, and half the build time of -O2 -g.
+  # The engine's asserts stay in: they catch what the sanitizers do not.
   cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
-    -DQUARVEX_PLUGIN=OFF -DQUARVEX_SANITIZE="$sanitizers" >/dev/null
+    -DQUARVEX_PLUGIN=OFF -DQUARVEX_SANITIZE="$sanitizers" -DQUARVEX_ASSERTS=ON >/dev/null
   ninja -C "$dir" -j "$jobs" "$@"
 }
 

@@ -12,7 +12,8 @@ beside it (Debian's 1.63 comes with its own) runs in place of --cargo.
 Scenarios:
   package  `cargo package` makes a .crate that holds the engine's sources and nothing else
            of the repository; unpacked, `cargo metadata` shows a proc-macro target, and
-           its build stops with a clear message without a C++ compiler or with a bad URL.
+           its build stops with a clear message in two lines without a C++ compiler or with
+           a bad URL, and `cargo doc` renders the crate's documentation.
   project  a crate that depends on the unpacked package builds, runs, tests (unit, integration
            and doc tests that use the attribute) and documents (the link rendered, the alias in
            the search index); the proc-macro artifact that Cargo reports exports rustc's two
@@ -40,6 +41,7 @@ from doc_line import rendered_doc_line  # noqa: E402
 from outcome import Failure, Skip, exit_status  # noqa: E402
 from elf_file import DT_NEEDED, ElfFile  # noqa: E402
 import proc_macro_server  # noqa: E402
+import offline_registry  # noqa: E402
 
 # What the proc-macro library may show a loader: rustc's two exports, no C++ runtime.
 ALLOWED_NEEDED = {"libc.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
@@ -130,10 +132,10 @@ fn an_annotated_function_in_a_test_target() {
 def clean_environment(work):
     """The caller's environment without what would steer Cargo or the compilers elsewhere."""
     dropped = ("CARGO", "RUSTC", "RUSTDOC", "RUSTFLAGS", "RUSTDOCFLAGS", "RUSTUP_TOOLCHAIN",
-               "QUARVEX_", "CXX", "AR")
+               "QUARVEX_", "CXX", "AR", "HOST_", "TARGET_", "CRATE_CC_")
     env = {k: v for k, v in os.environ.items() if not k.startswith(dropped)}
     env["CARGO_TERM_COLOR"] = "never"
-    env["CARGO_HOME"] = os.path.join(work, "cargo-home")
+    env["CARGO_HOME"] = offline_registry.make_cargo_home(os.path.join(work, "cargo-home"))
     return env
 
 
@@ -143,7 +145,7 @@ class Cargo:
         self.env = env
         self.log = open(os.path.join(work, "cargo.log"), "w")
 
-    def run(self, args, cwd, extra_env=None, expect_ok=True, tolerated=()):
+    def run(self, args, cwd, extra_env=None, expect_ok=True):
         env = dict(self.env)
         env.update(extra_env or {})
         command = [self.cargo, *args, "--offline"]
@@ -154,10 +156,7 @@ class Cargo:
         if expect_ok and result.returncode != 0:
             raise Failure(f"`cargo {' '.join(args)}` failed ({result.returncode}):\n"
                           f"{result.stderr[-6000:]}")
-        stderr = result.stderr
-        for line in tolerated:
-            stderr = stderr.replace(line, "")
-        if "warning" in stderr:
+        if "warning" in result.stderr:
             raise Failure(f"`cargo {' '.join(args)}` warned:\n{result.stderr[-6000:]}")
         return result
 
@@ -173,10 +172,7 @@ def scenario_package(args):
     cargo = Cargo(args.cargo, args.work, clean_environment(args.work))
     target = os.path.join(args.work, "target")
     cargo.run(["package", "--allow-dirty", "--no-verify", "--manifest-path", manifest,
-               "--target-dir", target], cwd=args.work,
-              # The licence and the repository's address are the publisher's to fill in.
-              tolerated=["warning: manifest has no license, license-file, documentation, "
-                         "homepage or repository"])
+               "--target-dir", target], cwd=args.work)
     [crate] = glob.glob(os.path.join(target, "package", f"{PACKAGE}-*.crate"))
     top = os.path.basename(crate)[:-len(".crate")]
     with tarfile.open(crate) as archive:
@@ -184,7 +180,8 @@ def scenario_package(args):
         outside = [n for n in names if not n.startswith(top + "/") or ".." in n.split("/")]
         if outside:
             raise Failure(f"{crate} holds files outside its folder: {outside}")
-        for needed in ("Cargo.toml", "glue/build.rs", "glue/lib.rs", "host/token_model.cpp",
+        for needed in ("Cargo.toml", "LICENSE-MIT", "LICENSE-APACHE", "CHANGELOG.md",
+                       "engine-flags.txt", "glue/build.rs", "glue/lib.rs", "host/token_model.cpp",
                        "glue/glue_backend.cpp", "src/corresponds.cpp", "syntax/item_fn.h",
                        "syntax/messages.def", "host/unicode_tables.inc"):
             if f"{top}/{needed}" not in names:
@@ -202,21 +199,32 @@ def scenario_package(args):
                                     cwd=package).stdout)
     if not proc_macro_targets(metadata, PACKAGE):
         raise Failure(f"cargo metadata shows no proc-macro target for {PACKAGE}")
-    # The build script's refusals: no C++ compiler, a URL that is no scheme and host.
+    # The build script's refusals: no C++ compiler, a URL that is no scheme and host. Each is
+    # one error line of Cargo's beside its own "build script logged errors", without the
+    # script's output (Cargo 1.84 and later).
     for variable, value, expected in (
             ("CXX", os.path.join(args.work, "no-such-c++"), "set CXX to a C++20 compiler"),
             ("QUARVEX_DOCS_BASE_URL", "https://man.example.org/man3",
              "QUARVEX_DOCS_BASE_URL must be a scheme and a host only")):
         refused = cargo.run(["build", "--target-dir", target], cwd=package,
                             extra_env={variable: value}, expect_ok=False)
-        if refused.returncode == 0 or expected not in refused.stderr:
-            raise Failure(f"building with {variable}={value} did not stop with "
-                          f"'{expected}':\n{refused.stderr[-3000:]}")
+        errors = [line for line in refused.stderr.splitlines() if line.startswith("error")]
+        if refused.returncode == 0 or len(errors) != 2 or expected not in errors[0] or \
+                "--- stdout" in refused.stderr:
+            raise Failure(f"building with {variable}={value} did not stop with the two lines "
+                          f"of '{expected}':\n{refused.stderr[-3000:]}")
     # The Rust glue's own test: the field offsets of the C table's records (their sizes and
     # alignments are const assertions, checked by every build).
     tested = cargo.run(["test", "--lib", "--target-dir", target], cwd=package)
     if "test result: ok. 1 passed" not in tested.stdout:
         raise Failure(f"the glue's layout test did not pass:\n{tested.stdout[-3000:]}")
+    # The crate's own documentation renders offline, without a warning.
+    cargo.run(["doc", "--no-deps", "--target-dir", target], cwd=package)
+    with open(os.path.join(target, "doc", PACKAGE, "index.html"), encoding="utf-8") as f:
+        index = f.read()
+    for heading in ("Configuration", "Building", "QUARVEX_DOCS_BASE_URL"):
+        if heading not in index:
+            raise Failure(f"the crate's documentation lacks '{heading}'")
     # Where the project scenarios find it.
     os.symlink(package, os.path.join(args.work, "package"))
     print(f"package: {len(names)} files in {os.path.basename(crate)}, unpacked at {package}")
@@ -391,6 +399,8 @@ def main():
             raise Skip(args.skip)
         if not args.cargo or shutil.which(args.cargo) is None:
             raise Skip("no cargo")
+        if offline_registry.missing():
+            raise Failure(offline_registry.missing())
         if os.path.exists(args.work):
             shutil.rmtree(args.work)
         started = time.monotonic()

@@ -15,7 +15,7 @@ esac
 ")
   file(CHMOD "${_rustc}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   quarvex_read_host_compiler("${_rustc}" _host)
-  if(_host_VARIANT OR NOT _host_ERROR MATCHES "rustc ${_release} is not supported: the direct plug-in serves rustc 1\\.82\\.0 to 1\\.97\\.x")
+  if(_host_VARIANT OR NOT _host_ERROR MATCHES "rustc ${_release} is not supported: the direct plug-in serves rustc 1\\.82\\.0 to 1\\.97\\.x.*; the Cargo package \\(the repository's Cargo.toml\\) serves every rustc from 1\\.63 on")
     list(APPEND _failures "${_release}: variant '${_host_VARIANT}', error '${_host_ERROR}'")
   endif()
   # The expert override still builds, and says it is unverified.
