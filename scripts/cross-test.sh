@@ -25,8 +25,9 @@ declare -A packages=(
   [mingw64]="g++-mingw-w64-x86-64-posix wine64" [i686]="g++-i686-linux-gnu libc6-i386"
   [aarch64]="g++-aarch64-linux-gnu qemu-user" [s390x]="g++-s390x-linux-gnu qemu-user"
   [libcxx]="clang libc++-dev libc++abi-dev")
-# The unit labels that are not about the target: configure-time checks and a host-side driver.
-host_only='^(config|tools)\.'
+# The unit labels that are not about the target: configure-time checks and the command-line
+# tools, whose test binary is not built here (ctest lists it as not built).
+host_only='^(config|tools)\.|^coverage_tool_tests_NOT_BUILT$'
 
 install_missing() {
   local wanted=(googletest cmake ninja-build) missing=() p

@@ -216,42 +216,58 @@ class [[nodiscard]] Parsed {
   result_storage::For<T, E> held_;
 };
 
-// A value of at most twelve bytes shares the result with a failure: the failure's first byte is
-// its message's kind, a value lies after it, and that byte says which the result holds (a kind
-// no entry has, when it holds a value). Two words, returned in two registers and read and
-// written as words: a rule that only consumes, or gives a span, a flag, a path's or a pattern's
-// shape, costs no memory round trip to return, and a result kept in a rule's frame is no byte
-// array (which would cost that rule a stack canary). A value of up to eight bytes lies in the
-// second word, so that the first is the tag alone: a caller that tests a result made in the
-// rule it inlined sees a constant.
+// A value of at most twelve bytes shares the result with a failure: the failure's first word
+// is its message, whose low byte is its kind; the value lies beside that byte, and the byte says
+// which the result holds (a kind no entry has, when it holds a value). Two words, returned in
+// two registers and read and written as words: a rule that only consumes, or gives a span, a
+// flag, a path's or a pattern's shape, costs no memory round trip to return, and a result kept
+// in a rule's frame is no byte array (which would cost that rule a stack canary). A value of up
+// to eight bytes lies in the second word, so that the first is the tag alone: a caller that
+// tests a result made in the rule it inlined sees a constant.
 template <class T>
 requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
          std::is_trivially_copyable_v<T>) class [[nodiscard]] Parsed<T, ParseError> {
-  static constexpr std::size_t kValueAt = sizeof(T) <= 8 ? 8 : 4;
+  static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  static_assert(kLittleEndian || std::endian::native == std::endian::big, "a byte order");
+  // Where the value's bytes begin: in the value word, at its low-order end; a value of more
+  // than eight bytes also takes the high half of the tag word, which comes first in memory on
+  // a little-endian machine and last on a big-endian one.
+  static constexpr std::size_t kValueAt =
+      kLittleEndian ? (sizeof(T) <= 8 ? 8 : 4) : (sizeof(T) <= 8 ? 8 - sizeof(T) : 0);
   static constexpr std::uint64_t kValueTag = static_cast<std::uint8_t>(ParseError::kNoMessage);
 
  public:
   // Every byte is set, so that a copy reads none unset. The value's bytes are taken as integers
   // (a copy through memory would keep the result there).
-  Parsed(T value) : low_(kValueTag), high_(0) {
+  Parsed(T value) {
+    words_.tag = kValueTag;
+    words_.value = 0;
     if constexpr (std::is_empty_v<T>) {
       // Nothing to keep.
     } else if constexpr (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4) {
-      high_ = std::bit_cast<Unsigned<sizeof(T)>>(value);
+      words_.value = std::bit_cast<Unsigned<sizeof(T)>>(value);
     } else if constexpr (sizeof(T) == 8) {
-      high_ = std::bit_cast<std::uint64_t>(value);
+      words_.value = std::bit_cast<std::uint64_t>(value);
     } else if constexpr (sizeof(T) == 12) {
       const auto image = std::bit_cast<TwelveBytes>(value);
-      low_ |= std::uint64_t{image.first} << 32;
-      high_ = image.second | std::uint64_t{image.third} << 32;
+      if constexpr (kLittleEndian) {
+        words_.tag |= std::uint64_t{image.first} << 32;
+        words_.value = image.second | std::uint64_t{image.third} << 32;
+      } else {
+        words_.value = std::uint64_t{image.first} << 32 | image.second;
+        words_.tag |= std::uint64_t{image.third} << 32;
+      }
     } else {
       // No integer has this size: the bytes go through memory.
       std::memcpy(value_bytes(), &value, sizeof(T));
     }
   }
-  Parsed(ParseError error) : low_(error.message_), high_(error.spans_) {}
+  Parsed(ParseError error) {
+    words_.tag = error.message_;
+    words_.value = error.spans_;
+  }
 
-  bool has_value() const { return static_cast<std::uint8_t>(low_) == kValueTag; }
+  bool has_value() const { return static_cast<std::uint8_t>(words_.tag) == kValueTag; }
   explicit operator bool() const { return has_value(); }
 
   // The value where the words hold it; no std::launder, which would keep the result in memory.
@@ -270,7 +286,7 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
 
   ParseError error() const {
     assert(!has_value() && "error() of a successful parse");
-    return ParseError(low_, high_);
+    return ParseError(words_.tag, words_.value);
   }
 
  private:
@@ -284,14 +300,24 @@ requires(sizeof(T) <= 12 && alignof(T) <= 4 &&
   struct TwelveBytes {
     std::uint32_t first, second, third;
   };
+  // The tag word (the tag in its low byte) and the value word, in memory order: a value of
+  // twelve bytes then runs on from the tag word's high half into the value word, or from the
+  // value word into the tag word's high half.
+  struct TagFirst {
+    Word tag;
+    Word value;
+  };
+  struct ValueFirst {
+    Word value;
+    Word tag;
+  };
 
   unsigned char* value_bytes() { return reinterpret_cast<unsigned char*>(this) + kValueAt; }
   const unsigned char* value_bytes() const {
     return reinterpret_cast<const unsigned char*>(this) + kValueAt;
   }
 
-  Word low_;  // the tag in its low byte, then a value of twelve bytes begins
-  Word high_;
+  std::conditional_t<kLittleEndian, TagFirst, ValueFirst> words_;
 };
 
 using Status = Parsed<Unit>;
