@@ -7,8 +7,6 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr TokenCode kLess = punct_code('<', false);
-
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -91,7 +89,7 @@ bool choose_generics_over_qpath(const Input& in) {
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
-  QUARVEX_TRY(parse_char(in, kLess));
+  QUARVEX_TRY(parse_char(in, code::kLess));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_outer_attributes(in));

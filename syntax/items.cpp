@@ -244,8 +244,6 @@ namespace {
 
 constexpr TokenCode kFn = word_code("fn");
 constexpr TokenCode kWhere = word_code("where");
-constexpr TokenCode kMinusJoint = punct_code('-', true);
-constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kConstWord = word_code("const");
 constexpr TokenCode kAsyncWord = word_code("async");
 constexpr TokenCode kUnsafeWord = word_code("unsafe");
@@ -313,14 +311,15 @@ Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
   auto name = parse_ident(in);
   if (!name) return name;
   // `<` of either spacing; the generic parameters' rule tells `<` from `<=` and the like.
-  if (const TokenCode c = in.cursor().raw_code(); alone(c) == kLess || c == code::kNoneGroup) {
+  if (const TokenCode c = in.cursor().raw_code();
+      alone(c) == code::kLess || c == code::kNoneGroup) {
     QUARVEX_TRY(try_generic_params(in));
   }
   // The parameter group reports its leftovers after the rest of the signature.
   auto params = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!params) return std::move(params).error();
   QUARVEX_TRY(parse_function_params(*params));
-  if (may_start(in, kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
+  if (may_start(in, code::kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
   if (may_start(in, kWhere)) QUARVEX_TRY(try_where_clause(in));
   return name;
 }

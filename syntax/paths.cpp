@@ -19,9 +19,6 @@ constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try
 // What makes more of a generic argument than a lone name.
 constexpr TokenSet kArgumentGoesOn = kPathGoesOnInType | punct_set("!+=:");
 
-constexpr TokenCode kLess = punct_code('<', false);
-constexpr TokenCode kLessJoint = punct_code('<', true);
-
 // The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
 // joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
 // steps as taking it; the token after `::` is the one that peeking for the third token sees,
@@ -37,10 +34,10 @@ constexpr TokenCode kLessJoint = punct_code('<', true);
 // `::<` anywhere.
 [[gnu::always_inline]] inline bool arguments_follow(Cursor at, bool expr_style) {
   const TokenCode c = at.code();
-  if (alone(c) == kLess)
-    return !expr_style && !(c == kLessJoint && alone(at.next().code()) == code::kEquals);
+  if (alone(c) == code::kLess)
+    return !expr_style && !(c == code::kLessJoint && alone(at.next().code()) == code::kEquals);
   const auto past = past_path_separator(at);
-  return past && alone(past->code()) == kLess;
+  return past && alone(past->code()) == code::kLess;
 }
 
 // Neither a word nor an identifier: the identifier rule gives the error. Out of line, so that
@@ -197,7 +194,7 @@ Parsed<PathShape> parse_path(Input& in, bool expr_style) {
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   if (const int segments = try_short(in, expr_style)) return short_path(segments);
-  if (alone(in.cursor().code()) == kLess) return read_qualified_path(in, expr_style);
+  if (alone(in.cursor().code()) == code::kLess) return read_qualified_path(in, expr_style);
   return read_path_in_full(in, expr_style);
 }
 
@@ -218,7 +215,7 @@ Status parse_one_char(Input& in, TokenCode alone_code) {
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  QUARVEX_TRY(parse_char(in, kLess));
+  QUARVEX_TRY(parse_char(in, code::kLess));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
     // `()` is a type that no binding or bounds follow: what the argument rule reads there.

@@ -13,9 +13,6 @@ namespace {
 // What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
 constexpr TokenCode kConst = word_code("const");
-constexpr TokenCode kMinusJoint = punct_code('-', true);
-constexpr TokenCode kLess = punct_code('<', false);
-constexpr TokenCode kLessJoint = punct_code('<', true);
 constexpr TokenCode kQuoteJoint = punct_code('\'', true);
 
 TypeShape other() {
@@ -108,7 +105,7 @@ bool try_unit_type(Input& in) {
 namespace {
 
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
-Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
+Parsed<TypeShape> parse_paren_or_tuple_type(Input& in, bool allow_plus) {
   if (try_unit(in)) {
     TypeShape t;
     t.kind = TypeShape::Kind::Tuple;
@@ -308,8 +305,8 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 [[gnu::always_inline]] inline bool name_then_arguments(const TokenBuffer* buffer,
                                                        std::uint32_t name) {
   const TokenCode less = buffer->code(name + 1);
-  if (less == kLess) return true;
-  if (less != kLessJoint) return false;
+  if (less == code::kLess) return true;
+  if (less != code::kLessJoint) return false;
   const TokenCode after = buffer->code(name + 2);
   return after != code::kNoneGroup && alone(after) != code::kEquals;
 }
@@ -425,7 +422,7 @@ namespace {
   // alternative it passes, is walked only for the rest.
   switch (in.cursor().code()) {
     case code::kParen:
-      return parse_paren_or_tuple(in, allow_plus);
+      return parse_paren_or_tuple_type(in, allow_plus);
     case code::kBracket:
       QUARVEX_TRY(parse_array_or_slice(in));
       return other();
@@ -478,7 +475,7 @@ namespace {
     return parse_path_like_type(in, true, allow_plus);
   }
 
-  if (look.peek(kParen)) return parse_paren_or_tuple(in, allow_plus);
+  if (look.peek(kParen)) return parse_paren_or_tuple_type(in, allow_plus);
   if (look.peek(keyword("fn")) || look.peek(keyword("unsafe")) || look.peek(keyword("extern"))) {
     QUARVEX_TRY(parse_bare_fn(in));
     return other();
@@ -547,7 +544,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     return parse_path_like_type(in, false, allow_plus);
   }
   if (first == code::kBracket) return parse_array_or_slice_type(in);
-  if (first == code::kParen) return parse_paren_or_tuple(in, allow_plus);
+  if (first == code::kParen) return parse_paren_or_tuple_type(in, allow_plus);
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
@@ -566,7 +563,8 @@ namespace {
 // FunctionReturnType : `->` Type
 Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kMinusJoint && alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
+  if (at.raw_code() == code::kMinusJoint &&
+      alone(at.buffer()->code(at.pos() + 1)) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {
