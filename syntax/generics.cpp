@@ -223,7 +223,7 @@ constexpr TokenCode kQuestion = punct_code('?', false);
 
 // The commonest bounds, a trait named by a path of names (`Clone`, `std::hash::Hash`) and the
 // same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
-[[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_plain_trait_bound(Input& in) {
   const Cursor at = in.cursor();
   if (alone(at.raw_code()) == kQuestion) {
     in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));

@@ -263,8 +263,8 @@ constexpr TokenCode kExternWord = word_code("extern");
 // Where `fn` would stand after qualifiers and an Abi of plain tokens at `at`, read by their
 // codes in the order their rules take them. Each position read holds a token followed by
 // another or by an end node, which matches none of the codes: all stay in bounds.
-[[gnu::always_inline]] inline std::uint32_t past_plain_qualifiers(const Cursor& at,
-                                                                  bool allow_safe) {
+QUARVEX_ALWAYS_INLINE inline std::uint32_t past_plain_qualifiers(const Cursor& at,
+                                                                 bool allow_safe) {
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t p = at.pos();
   if (buffer->code(p) == kConstWord) ++p;
@@ -293,7 +293,7 @@ constexpr TokenCode kExternWord = word_code("extern");
 // Whether optional syntax that starts with `code` may be at the position: the code is there,
 // or an invisible group that may hold it. Anything else tells that it is absent without the
 // call of its rule.
-[[gnu::always_inline]] inline bool may_start(const Input& in, TokenCode code) {
+QUARVEX_ALWAYS_INLINE inline bool may_start(const Input& in, TokenCode code) {
   const TokenCode c = in.cursor().raw_code();
   return c == code || c == code::kNoneGroup;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "syntax/always_inline.h"
 #include "syntax/input.h"
 #include "syntax/parse_error.h"
 
@@ -38,7 +39,7 @@ bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve);
 
 // The stack pointer: where the caller's frame ends. Read without a frame pointer, which
 // `__builtin_frame_address` would make every recursive rule set up.
-[[gnu::always_inline]] inline std::uintptr_t stack_position() {
+QUARVEX_ALWAYS_INLINE inline std::uintptr_t stack_position() {
 #if defined(__x86_64__)
   std::uintptr_t sp;
   asm("mov %%rsp, %0" : "=r"(sp));
@@ -56,7 +57,7 @@ bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve);
 // asks, so the answer is one comparison of the stack pointer with the thread's range. A stack
 // that the thread's bounds do not describe (one a host switched to, as stack-growing runtimes
 // do) has no known end and is never exhausted.
-[[gnu::always_inline]] inline bool stack_exhausted(std::size_t reserve) {
+QUARVEX_ALWAYS_INLINE inline bool stack_exhausted(std::size_t reserve) {
   const std::uintptr_t here = stack_position();
   // The range covers the reserve of the rules; a larger one is tested exactly.
   if (reserve > kParseStackReserve) return stack_exhausted_at(here, reserve);

@@ -41,7 +41,7 @@ static_assert(static_cast<std::size_t>(host::TreeRecord::Kind::End) < kKinds);
 
 // The same index from a record: its detail and kind are adjacent bytes, which one load reads
 // as this number on a little-endian machine.
-[[gnu::always_inline]] inline std::size_t record_index(const host::TreeRecord& t) {
+QUARVEX_ALWAYS_INLINE inline std::size_t record_index(const host::TreeRecord& t) {
   static_assert(offsetof(host::TreeRecord, kind) == offsetof(host::TreeRecord, detail) + 1);
   if constexpr (std::endian::native == std::endian::little) {
     std::uint16_t index;

@@ -87,7 +87,7 @@ Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
 
 // `()` of a plain group: decided by the codes of its level, which is filled here as entering
 // the group fills it. A stack too deep to enter the group is left to the rule.
-[[gnu::always_inline]] inline bool try_unit(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_unit(Input& in) {
   const Cursor at = in.cursor();
   if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
@@ -187,7 +187,7 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
 // `[` Name `]` of plain tokens, as `[u8]`: decided by the codes of the brackets' level, which
 // is filled here as entering the group fills it. The type rule would read the name alone as a
 // path. Anything else (and a stack too deep to enter the group) is left to the rule.
-[[gnu::always_inline]] inline bool try_slice_of_name(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_slice_of_name(Input& in) {
   const Cursor at = in.cursor();
   if (at.raw_code() != code::kBracket || stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
@@ -214,7 +214,7 @@ Status parse_array_or_slice(Input& in) {
 
 // The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
 // which the type rule would read alone, and which are read here without its call.
-[[gnu::always_inline]] inline Status parse_pointee(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_pointee(Input& in) {
   if (in.cursor().raw_code() != code::kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
@@ -251,7 +251,7 @@ Status parse_pointer(Input& in) {
 }
 
 // `mut` where it stands, or where an invisible group may hold it.
-[[gnu::always_inline]] inline void try_mut(Input& in) {
+QUARVEX_ALWAYS_INLINE inline void try_mut(Input& in) {
   const Cursor at = in.cursor();
   if (const TokenCode c = at.raw_code(); c == code::kMut) {
     in.advance(at.next_sibling());
@@ -261,7 +261,7 @@ Status parse_pointer(Input& in) {
 }
 
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
-[[gnu::always_inline]] inline Status parse_reference(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_reference(Input& in) {
   take_punct(in, "&");
   const Cursor at = in.cursor();
   if (const TokenCode c = at.raw_code(); c == code::kMut) {
@@ -302,8 +302,8 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 // Whether a path type's first name, at `name`, is followed by its generic arguments' `<` as
 // plain tokens: what the path rule reads there as one segment with arguments (`<` but not
 // `<=`). An invisible group after a joint `<` is left to that rule.
-[[gnu::always_inline]] inline bool name_then_arguments(const TokenBuffer* buffer,
-                                                       std::uint32_t name) {
+QUARVEX_ALWAYS_INLINE inline bool name_then_arguments(const TokenBuffer* buffer,
+                                                      std::uint32_t name) {
   const TokenCode less = buffer->code(name + 1);
   if (less == code::kLess) return true;
   if (less != code::kLessJoint) return false;
@@ -318,7 +318,7 @@ struct NamesEnd {
   std::uint32_t last;
   int segments;
 };
-[[gnu::always_inline]] inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
+QUARVEX_ALWAYS_INLINE inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
   NamesEnd end{first, 1};
   while (buffer->code(end.last + 1) == code::kColonJoint &&
          alone(buffer->code(end.last + 2)) == code::kColon &&
