@@ -150,10 +150,10 @@ void TokenBuffer::fill_invisible() {
 void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {
   // As much room as the records have, so that growing follows theirs.
   const std::size_t room = std::max<std::size_t>(tables_.trees.capacity(), end + 1);
-  auto more = std::make_unique_for_overwrite<TokenCode[]>(room);
-  if (kept != 0) std::memcpy(more.get(), codes_, kept);
+  std::vector<TokenCode> more(room);
+  if (kept != 0) std::memcpy(more.data(), codes_, kept);
   heap_codes_ = std::move(more);
-  codes_ = heap_codes_.get();
+  codes_ = heap_codes_.data();
   codes_room_ = room;
 }
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -147,7 +146,9 @@ class TokenBuffer {
   static constexpr std::size_t kInlineCodes = 512;
   TokenCode inline_codes_[kInlineCodes];
   TokenCode* codes_ = inline_codes_;
-  std::unique_ptr<TokenCode[]> heap_codes_;
+  // (A vector, not a std::unique_ptr: with C++20 <memory> brings <ostream> into every grammar
+  // file.)
+  std::vector<TokenCode> heap_codes_;
   std::size_t codes_room_ = kInlineCodes;
   // Per group (by its entry in the records) its landing; read for filled invisible groups only.
   std::vector<std::uint32_t> landings_;
