@@ -21,7 +21,7 @@ from concurrent.futures import ThreadPoolExecutor
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("host", "syntax", "src", "glue")
 # `phase parsing : 1.37 ( 63%) 1.28 ( 83%) 2.68 ( 71%) 107M ( 64%)`: usr, sys, wall.
-TIME_REPORT_LINE = re.compile(r"^ (\S.*?)\s+:\s+([\d.]+) \(\s*\d+%\)\s+([\d.]+) \(\s*\d+%\)")
+TIME_REPORT_LINE = re.compile(r"^ (\S.*?)\s+:\s+([\d.]+)(?: \(\s*\d+%\))?\s+([\d.]+)")
 PROFILE_LINES = ("phase parsing", "phase lang. deferred", "phase opt and generate",
                  "preprocessing", "template instantiation", "constant expression evaluation",
                  "name lookup", "overload resolution", "TOTAL")
