@@ -2,6 +2,7 @@
 """What the Cargo package costs its users, beside the alternatives, in one run.
 
     bench/cargo.py [--compiler RUSTC] [--runs 5] [--results bench/RESULTS.md] [--plugin SO]
+                   [--against CRATE --against-config CONFIG]
 
 (a) First build: a clean `cargo build` (empty target folder, fresh Cargo home, offline) of a
     small crate that depends on the package at the repository root, against compiling a syn-based
@@ -16,6 +17,13 @@
 (c) With valgrind: the instructions of the whole compile of a small benchmark crate (N = 300,
     callgrind), which other load on the machine does not disturb: the crate without the
     attribute, with the direct plug-in, with the package's artifact.
+(d) With --against: the same user crate on another attribute crate that exports `corresponds`
+    (one built on syn 2, kept outside this repository with its dependencies; CONFIG is the
+    Cargo configuration that finds them offline, copied into each fresh Cargo home): the clean
+    `cargo build` under `taskset -c 0,1` and on all cores (wall, and the CPU of Cargo and every
+    process under it), the expansion at Cargo's defaults (`expand_crate` at N, through each
+    artifact of a dev build) and the edit loop (a user crate of the benchmark's N functions
+    touched, then `cargo build`).
 The figures go to stdout, or into the "## Cargo package" section of --results."""
 
 import argparse
@@ -51,7 +59,7 @@ version = "0.1.0"
 edition = "2021"
 
 [dependencies]
-quarvex_macros = {{ path = "{package}" }}
+quarvex_macros = {dependency}
 """
 USER_LIB = """use quarvex_macros::corresponds;
 
@@ -63,25 +71,141 @@ pub fn open(fd: i32) -> Option<i32> {
 """
 
 
-def clean_cargo_build(cargo, rustc, project, work):
-    """Wall seconds of one clean build, and the package's proc-macro artifact."""
+def cargo_build(cargo, rustc, project, work, clean=True, config=None, cores=None):
+    """(wall s, CPU s of Cargo and everything under it) of one `cargo build`, from an empty
+    target folder and Cargo home when `clean`, on the CPUs `cores` (a taskset list) if given."""
     target = os.path.join(work, "target")
     home = os.path.join(work, "cargo-home")
-    for folder in (target, home):
-        shutil.rmtree(folder, ignore_errors=True)
-    # The build dependency (cc) from Debian's crate registry, offline.
-    offline_registry.make_cargo_home(home)
+    if clean:
+        for folder in (target, home):
+            shutil.rmtree(folder, ignore_errors=True)
+        if config:
+            os.makedirs(home)
+            shutil.copy(config, os.path.join(home, "config.toml"))
+        else:
+            # The build dependency (cc) from Debian's crate registry, offline.
+            offline_registry.make_cargo_home(home)
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("CARGO", "RUSTC", "RUSTFLAGS", "QUARVEX_", "RUSTUP_TOOLCHAIN"))}
     env.update(CARGO_TARGET_DIR=target, CARGO_HOME=home, RUSTC=rustc)
+    cmd = [cargo, "build", "--offline"]
+    if cores:
+        cmd = ["taskset", "-c", cores] + cmd
     start = time.perf_counter()
-    proc = subprocess.run([cargo, "build", "--offline"], cwd=project, env=env,
-                          capture_output=True, text=True)
+    proc = subprocess.Popen(cmd, cwd=project, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    stderr = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
-        raise BenchError(f"cargo build of {project} failed:\n{proc.stderr[-4000:]}")
-    [artifact] = glob.glob(os.path.join(target, "debug", "deps", "libquarvex_macros-*.so"))
-    return wall, artifact
+        raise BenchError(f"cargo build of {project} failed:\n{stderr[-4000:]}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def proc_macro_artifact(work, crate):
+    [artifact] = glob.glob(os.path.join(work, "target", "debug", "deps", f"lib{crate}-*.so"))
+    return artifact
+
+
+def clean_cargo_build(cargo, rustc, project, work):
+    """Wall seconds of one clean build, and the package's proc-macro artifact."""
+    wall, _ = cargo_build(cargo, rustc, project, work)
+    return wall, proc_macro_artifact(work, "quarvex_macros")
+
+
+def write_user_crate(project, dependency, source=None):
+    """A user crate of one function, or of the file `source`."""
+    os.makedirs(os.path.join(project, "src"), exist_ok=True)
+    with open(os.path.join(project, "Cargo.toml"), "w") as f:
+        f.write(USER_MANIFEST.format(dependency=dependency))
+    if source:
+        shutil.copy(source, os.path.join(project, "src", "lib.rs"))
+    else:
+        with open(os.path.join(project, "src", "lib.rs"), "w") as f:
+            f.write(USER_LIB)
+
+
+def benchmark_crates(crates, n):
+    """{'plain': path, 'annotated': path} of the benchmark crate with N functions."""
+    os.makedirs(crates, exist_ok=True)
+    paths = {}
+    for kind, annotated in (("plain", False), ("annotated", True)):
+        paths[kind] = os.path.join(crates, f"{kind}-{n}.rs")
+        if not os.path.exists(paths[kind]):
+            gen_crate.write(paths[kind], gen_crate.generate(n, annotated))
+    return paths
+
+
+def crate_name(folder):
+    with open(os.path.join(folder, "Cargo.toml"), encoding="utf-8") as f:
+        m = re.search(r'^name\s*=\s*"([^"]+)"', f.read(), re.M)
+    if not m:
+        raise BenchError(f"no package name in {folder}/Cargo.toml")
+    return m.group(1)
+
+
+def compare_builds(args, compiler, work, crates_n, plain_n):
+    """Section (d): the user crate on the package and on the crate of --against."""
+    against = os.path.abspath(args.against)
+    name = crate_name(against)
+    package_config = os.path.abspath(args.package_config) if args.package_config else None
+    package = os.path.abspath(args.package)
+    sides = {"ours": (f'{{ path = "{package}" }}', package_config, "quarvex_macros"),
+             "theirs": (f'{{ path = "{against}", package = "{name}" }}',
+                        os.path.abspath(args.against_config), name.replace("-", "_"))}
+    for side, (dependency, _, _) in sides.items():
+        write_user_crate(os.path.join(work, f"user-{side}"), dependency)
+        write_user_crate(os.path.join(work, f"user-{side}-n"), dependency, crates_n)
+    two = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2])
+    figures = {(side, what): [] for side in sides
+               for what in ("two wall", "two cpu", "all wall", "all cpu", "edit", "expand")}
+    out_dir = os.path.join(work, "out-d")
+    os.makedirs(out_dir, exist_ok=True)
+    for round_index in range(args.runs + 1):
+        plain = measure.compile_once(compiler, plain_n, None, out_dir)["expand"]
+        for side, (_, config, crate) in sides.items():
+            project = os.path.join(work, f"user-{side}")
+            side_work = os.path.join(work, f"d-{side}")
+            two_wall, two_cpu = cargo_build(args.cargo, compiler.rustc, project, side_work,
+                                            config=config, cores=two)
+            all_wall, all_cpu = cargo_build(args.cargo, compiler.rustc, project, side_work,
+                                            config=config)
+            # The edit loop on the benchmark crate, its dependencies built.
+            big = os.path.join(work, f"user-{side}-n")
+            cargo_build(args.cargo, compiler.rustc, big, side_work, clean=False)
+            os.utime(os.path.join(big, "src", "lib.rs"))
+            edit, _ = cargo_build(args.cargo, compiler.rustc, big, side_work, clean=False)
+            artifact = proc_macro_artifact(side_work, crate)
+            expand = measure.compile_once(compiler, crates_n, artifact, out_dir)["expand"] - plain
+            print(f"  round {round_index} {side}: clean {two_wall:.2f} s on two cores, "
+                  f"{all_wall:.2f} s on all; edit {edit:.2f} s; expansion {expand:.3f} s",
+                  file=sys.stderr)
+            if round_index > 0:
+                for what, value in (("two wall", two_wall), ("two cpu", two_cpu),
+                                    ("all wall", all_wall), ("all cpu", all_cpu),
+                                    ("edit", edit), ("expand", expand)):
+                    figures[(side, what)].append(value)
+    rows = [("clean build, `taskset -c " + two + "`, wall s", "two wall", "≤ 1.2"),
+            ("clean build, `taskset -c " + two + "`, CPU s", "two cpu", ""),
+            ("clean build, all cores, wall s", "all wall", "≤ 0.8"),
+            ("clean build, all cores, CPU s", "all cpu", ""),
+            (f"expansion at N = {args.n} (`expand_crate` over the plain crate), s", "expand",
+             "≤ 0.35"),
+            (f"edit loop (the crate of N = {args.n} touched, `cargo build`), wall s", "edit",
+             "≤ 0.7")]
+    lines = [f"(d) The user crate on the package and on `{name}` (a syn-based attribute built by "
+             f"Cargo at its defaults; {args.runs} rounds after a warm-up, interleaved; min and "
+             "median):", "",
+             "| figure | ours min | ours median | theirs min | theirs median | ours / theirs "
+             "(medians) | target |", "|---|---|---|---|---|---|---|"]
+    for label, what, target in rows:
+        ours, theirs = figures[("ours", what)], figures[("theirs", what)]
+        ratio = statistics.median(ours) / statistics.median(theirs)
+        lines.append(f"| {label} | {min(ours):.3f} | {statistics.median(ours):.3f} | "
+                     f"{min(theirs):.3f} | {statistics.median(theirs):.3f} | {ratio:.2f} | "
+                     f"{target} |")
+    return lines + [""]
 
 
 def crate_source(root, name):
@@ -159,17 +283,31 @@ def main():
     parser.add_argument("--n", type=int, default=5000)
     parser.add_argument("--work", default=os.path.join(toolchain.REPO, "build-bench-cargo"))
     parser.add_argument("--results")
+    parser.add_argument("--against", help="an attribute crate outside this repository that "
+                        "exports `corresponds`, for section (d)")
+    parser.add_argument("--against-config", help="the Cargo configuration its dependencies "
+                        "need offline (source replacement)")
+    parser.add_argument("--package-config", help="a Cargo configuration for the package's own "
+                        "builds in (d), when its build dependencies need one offline")
+    parser.add_argument("--package", default=PACKAGE_DIR, help="the package's checkout for (d) "
+                        "(default: this one)")
+    parser.add_argument("--only-against", action="store_true", help="section (d) alone, to "
+                        "stdout")
     args = parser.parse_args()
+    if args.against and not args.against_config:
+        parser.error("--against needs --against-config")
 
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     compiler = toolchain.Compiler("host", toolchain.real_rustc(args.compiler))
+    if args.only_against:
+        if not args.against:
+            parser.error("--only-against needs --against")
+        paths = benchmark_crates(os.path.join(work, "crates"), args.n)
+        print("\n".join(compare_builds(args, compiler, work, paths["annotated"], paths["plain"])))
+        return 0
     project = os.path.join(work, "user")
-    os.makedirs(os.path.join(project, "src"), exist_ok=True)
-    with open(os.path.join(project, "Cargo.toml"), "w") as f:
-        f.write(USER_MANIFEST.format(package=PACKAGE_DIR))
-    with open(os.path.join(project, "src", "lib.rs"), "w") as f:
-        f.write(USER_LIB)
+    write_user_crate(project, f'{{ path = "{PACKAGE_DIR}" }}')
     chains = []
     if os.path.isdir(os.path.join(DEBIAN_REGISTRY)):
         chains.append(("Debian " + ", ".join(
@@ -199,12 +337,7 @@ def main():
         plugin, _ = toolchain.build_library(toolchain.REPO, os.path.join(work, "lib"), compiler,
                                             "Release")
     crates = os.path.join(work, "crates")
-    os.makedirs(crates, exist_ok=True)
-    paths = {}
-    for kind, annotated in (("plain", False), ("annotated", True)):
-        paths[kind] = os.path.join(crates, f"{kind}-{args.n}.rs")
-        if not os.path.exists(paths[kind]):
-            gen_crate.write(paths[kind], gen_crate.generate(args.n, annotated))
+    paths = benchmark_crates(crates, args.n)
     out_dir = os.path.join(work, "out")
     os.makedirs(out_dir, exist_ok=True)
     inputs = {"a": (None, "plain"), "plugin": (plugin, "annotated"),
@@ -270,6 +403,8 @@ def main():
                   f"| direct plug-in | {plugin_i / 1e6:.1f} | {plugin_i / 300 / 1e3:.0f} k | 1.00 |",
                   f"| Cargo package | {glue_i / 1e6:.1f} | {glue_i / 300 / 1e3:.0f} k | "
                   f"{glue_i / plugin_i:.2f} |", ""]
+    if args.against:
+        lines += compare_builds(args, compiler, work, paths["annotated"], paths["plain"])
     text = "\n".join(lines)
     if not args.results:
         print(text)

@@ -11,7 +11,7 @@ namespace {
 // (`inline`), an identifier and a delimited group (`derive(..)`), and an identifier, `=` and a
 // literal that ends the attribute (a doc comment's `doc = ".."`). The rule reads just these
 // tokens there; anything else (an invisible group among them, a longer path) is left to it.
-[[gnu::always_inline]] inline bool try_common_meta(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_common_meta(Input& in) {
   const Cursor at = in.cursor();
   if (!codes::kIdent.contains(at.raw_code())) return false;
   const TokenBuffer& buffer = *at.buffer();
@@ -94,8 +94,8 @@ namespace {
 
 // Whether the level [first, end) holds one of the common forms of an attribute, as
 // `try_common_meta` reads them.
-[[gnu::always_inline]] inline bool common_meta_level(const TokenBuffer& buffer, std::uint32_t first,
-                                                     std::uint32_t end) {
+QUARVEX_ALWAYS_INLINE inline bool common_meta_level(const TokenBuffer& buffer, std::uint32_t first,
+                                                    std::uint32_t end) {
   if (!codes::kIdent.contains(buffer.code(first))) return false;
   switch (end - first) {
     case 1:
@@ -115,7 +115,7 @@ namespace {
 // `#` `[` Attr `]` of plain tokens whose Attr is of the common forms: decided by the codes of
 // the brackets' level, which is filled here as entering the group fills it, without an input
 // for it. Anything else (and a stack too deep to enter the group) is left to the rule.
-[[gnu::always_inline]] inline bool try_common_outer_attribute(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_common_outer_attribute(Input& in) {
   const Cursor at = in.cursor();
   const TokenBuffer* buffer = at.buffer();
   const std::uint32_t brackets = at.pos() + 1;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/token_model.h"
+#include "syntax/always_inline.h"
 #include "syntax/token_buffer.h"
 #include "syntax/token_code.h"
 
@@ -31,8 +32,8 @@ class Cursor {
 
   // A cursor at `pos`, which holds a token or is the end of `scope` (no end of an invisible
   // group): the constructor's test for those ends, and the call behind it, are left out.
-  [[gnu::always_inline]] static Cursor at_token(const TokenBuffer* buffer, std::uint32_t pos,
-                                                std::uint32_t scope) {
+  QUARVEX_ALWAYS_INLINE static Cursor at_token(const TokenBuffer* buffer, std::uint32_t pos,
+                                               std::uint32_t scope) {
     return Cursor(buffer, pos, scope, Unchecked{});
   }
 
@@ -46,18 +47,18 @@ class Cursor {
 
   // The code at the position, without looking through (kEnd at the end of the scope, which
   // is always an end node).
-  [[gnu::always_inline]] TokenCode raw_code() const { return buffer_->code(pos_); }
+  QUARVEX_ALWAYS_INLINE TokenCode raw_code() const { return buffer_->code(pos_); }
   // The raw code of the tree after the position, without looking through (kEnd at the end of
   // the scope): the peek of the rules that decide by two codes.
-  [[gnu::always_inline]] TokenCode code_after() const { return buffer_->code_after(pos_); }
+  QUARVEX_ALWAYS_INLINE TokenCode code_after() const { return buffer_->code_after(pos_); }
   // The code of the token a read takes here, looking through invisible groups.
-  [[gnu::always_inline]] TokenCode code() const {
+  QUARVEX_ALWAYS_INLINE TokenCode code() const {
     const TokenCode c = raw_code();
     return c == code::kNoneGroup ? buffer_->code(buffer_->look_through(pos_, scope_)) : c;
   }
 
   // Steps into invisible groups until the position holds something else.
-  [[gnu::always_inline]] Cursor ignore_none() const {
+  QUARVEX_ALWAYS_INLINE Cursor ignore_none() const {
     // Nearly every position holds a plain token: only an invisible group needs the walk.
     if (raw_code() != code::kNoneGroup) return *this;
     return Cursor(buffer_, buffer_->look_through(pos_, scope_), scope_);
@@ -112,7 +113,7 @@ class Cursor {
     return c.next_sibling();
   }
   // Past the token at the position after looking through (the position must hold one).
-  [[gnu::always_inline]] Cursor next() const { return ignore_none().next_sibling(); }
+  QUARVEX_ALWAYS_INLINE Cursor next() const { return ignore_none().next_sibling(); }
   // Past the tree at the position, without looking through (the position must hold one).
   Cursor next_sibling() const { return Cursor(buffer_, pos_ + 1, scope_); }
 

@@ -92,8 +92,8 @@ ExprShape path_shape(const PathShape& path) {
 }
 
 // After a path: a macro invocation, a struct literal, or the path itself.
-[[gnu::always_inline]] inline Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path,
-                                                                        bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> parse_path_rest_of_expr(Input& in, PathShape path,
+                                                                       bool allow_struct) {
   // Most paths are followed by neither a `!` nor braces: one lookup decides that.
   static constexpr TokenSet kMacroOrFields = punct_set("!") | TokenSet{code::kBrace};
   if (peek_any(in.cursor(), kMacroOrFields)) {

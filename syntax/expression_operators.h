@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "syntax/always_inline.h"
 #include "syntax/cursor.h"
 #include "syntax/input.h"
 #include "syntax/token_code.h"
@@ -115,7 +116,7 @@ inline constexpr TokenSet kJoinedOperatorStart = {
 
 // The operator at `at`, decided by codes: most tokens after an operand are none, or one
 // character.
-[[gnu::always_inline]] inline OperatorAhead peek_operator(Cursor at) {
+QUARVEX_ALWAYS_INLINE inline OperatorAhead peek_operator(Cursor at) {
   const Cursor first = at.ignore_none();
   const TokenCode c = first.raw_code();
   if (!kJoinedOperatorStart.contains(c)) return kOperatorOf[c];
@@ -126,7 +127,7 @@ inline constexpr TokenSet kJoinedOperatorStart = {
 inline constexpr TokenSet kOperatorStart = punct_set("+-*/%^&|<>=!.") | words_set({"as"});
 
 // The precedence of whatever operator follows, Jump when none does.
-[[gnu::always_inline]] inline Precedence peek_precedence(const Input& in) {
+QUARVEX_ALWAYS_INLINE inline Precedence peek_precedence(const Input& in) {
   return peek_operator(in.cursor()).precedence;
 }
 

@@ -18,7 +18,7 @@ namespace {
 using Kind = ExprShape::Kind;
 
 // Past `tokens` punctuation tokens, which a peek has found at the position.
-[[gnu::always_inline]] inline void take_tokens(Input& in, std::uint8_t tokens) {
+QUARVEX_ALWAYS_INLINE inline void take_tokens(Input& in, std::uint8_t tokens) {
   Cursor at = in.cursor();
   for (std::uint8_t i = 0; i < tokens; ++i) at = at.next();
   in.advance(at);
@@ -143,7 +143,7 @@ Parsed<ExprShape> parse_binary_tail(Input& in, ExprShape lhs, bool allow_struct,
 }
 
 // OuterAttribute* before an expression (not through an invisible group).
-[[gnu::always_inline]] inline Status parse_expr_attributes(Input& in, bool* any) {
+QUARVEX_ALWAYS_INLINE inline Status parse_expr_attributes(Input& in, bool* any) {
   // Nearly every expression has none: one lookup decides.
   if (!peek_any(in.cursor(), punct_set("#"))) return ok();
   while (!peek(in, kNoneGroup) && peek_punct(in.cursor(), "#")) {
@@ -172,8 +172,8 @@ namespace {
 constexpr TokenSet kPrefixStart = punct_set("#&*!-");
 
 // An operand with its postfix operators, where no prefix operator or attribute stands before it.
-[[gnu::always_inline]] inline Parsed<ExprShape> parse_postfixed_operand(Input& in,
-                                                                        bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> parse_postfixed_operand(Input& in,
+                                                                       bool allow_struct) {
   auto e = parse_atom(in, allow_struct);
   if (!e || !peek_any(in.cursor(), kPostfixStart)) return e;
   return parse_postfix(in, *e);
@@ -240,7 +240,7 @@ constexpr TokenSet kNameGoesOnWithStruct = kNameGoesOn | TokenSet{code::kBrace};
 // one and taken without the operand rule's frame. Nothing is read when the codes leave the
 // operand to the rule (None).
 enum class Lone : std::uint8_t { None, Literal, Name };
-[[gnu::always_inline]] inline Lone take_lone_operand(Input& in, bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Lone take_lone_operand(Input& in, bool allow_struct) {
   const Cursor at = in.cursor();
   const TokenCode c = at.raw_code();
   if (kLoneLiteral.contains(c)) {
@@ -261,8 +261,8 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 // The lone operand that an entry of the expression rules takes when the codes decide it: a
 // lone name or literal before a plain token or the level's own end (None: not decided, the
 // whole rule reads it).
-[[gnu::always_inline]] inline Lone lone_before_plain_token(Cursor at, TokenCode after,
-                                                           bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Lone lone_before_plain_token(Cursor at, TokenCode after,
+                                                          bool allow_struct) {
   const TokenCode c = at.raw_code();
   const std::uint32_t next = at.pos() + 1;
   const bool literal = kLoneLiteral.contains(c);
@@ -275,7 +275,7 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 }
 
 // The shape the operand rule gives a lone operand.
-[[gnu::always_inline]] inline ExprShape lone_shape(Lone lone) {
+QUARVEX_ALWAYS_INLINE inline ExprShape lone_shape(Lone lone) {
   if (lone == Lone::Literal) return shape(Kind::Lit);
   ExprShape e = shape(Kind::Path);
   e.set_path(one_segment_path());
@@ -283,7 +283,7 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 }
 
 // read_unary where no lone operand stands.
-[[gnu::always_inline]] inline Parsed<ExprShape> read_other_unary(Input& in, bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> read_other_unary(Input& in, bool allow_struct) {
   if (stack_exhausted(kParseStackReserve)) return result_too_deep<ExprShape>(in);
   // Most other operands have neither a prefix nor an attribute: the loop would stop at once,
   // with nothing to add to the operand's shape.
@@ -291,7 +291,7 @@ enum class Lone : std::uint8_t { None, Literal, Name };
   return parse_prefixed_unary(in, allow_struct);
 }
 
-[[gnu::always_inline]] inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> read_unary(Input& in, bool allow_struct) {
   if (const Lone lone = take_lone_operand(in, allow_struct); lone != Lone::None) {
     // A lone operand reads on only through its postfix operators, whose groups' rule checks
     // the stack: the check is left to them (and to the operator loop).
@@ -302,10 +302,10 @@ enum class Lone : std::uint8_t { None, Literal, Name };
 }
 
 // The operators after right operand `rhs` that bind tighter than `precedence`, read into it.
-[[gnu::always_inline]] inline Parsed<ExprShape> read_operators_above(Input& in,
-                                                                     Parsed<ExprShape> rhs,
-                                                                     bool allow_struct,
-                                                                     Precedence precedence) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> read_operators_above(Input& in,
+                                                                    Parsed<ExprShape> rhs,
+                                                                    bool allow_struct,
+                                                                    Precedence precedence) {
   if (!rhs) return rhs;
   for (;;) {
     Precedence next = peek_precedence(in);

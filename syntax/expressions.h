@@ -3,6 +3,7 @@
 // expressions (expression_blocks.cpp) and operands (expression_atoms.cpp).
 #pragma once
 
+#include "syntax/always_inline.h"
 #include "syntax/grammar.h"
 #include "syntax/keywords.h"
 
@@ -27,7 +28,7 @@ Status parse_let(Input& in, bool allow_struct);
 Parsed<ExprShape> parse_block_like_operand(Input& in, ExprShape e);
 // What follows a block-like head `e` of a statement: nearly always nothing of the expression,
 // which then ends with the block.
-[[gnu::always_inline]] inline Parsed<ExprShape> after_block_like(Input& in, ExprShape e) {
+QUARVEX_ALWAYS_INLINE inline Parsed<ExprShape> after_block_like(Input& in, ExprShape e) {
   const TokenCode c = in.cursor().code();
   if (c == code::kDot || (c == code::kDotJoint && !peek_joined(in.cursor(), "..")) ||
       alone(c) == punct_code('?', false)) {

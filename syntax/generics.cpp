@@ -7,8 +7,6 @@ namespace quarvex::syntax {
 
 namespace {
 
-constexpr TokenCode kLess = punct_code('<', false);
-
 // UseBound : `use` `<` (UseBoundGenericArg `,`)* UseBoundGenericArg? `>`; gives the span of `>`.
 Parsed<host::Span> parse_precise_capture(Input& in) {
   QUARVEX_TRY(parse_keyword(in, "use"));
@@ -91,7 +89,7 @@ bool choose_generics_over_qpath(const Input& in) {
 // GenericParams : `<` ( GenericParam (`,` GenericParam)* `,`? )? `>`
 Status try_generic_params(Input& in) {
   if (!peek(in, punct("<"))) return ok();
-  QUARVEX_TRY(parse_char(in, kLess));
+  QUARVEX_TRY(parse_char(in, code::kLess));
   for (;;) {
     if (peek(in, punct(">"))) break;
     QUARVEX_TRY(parse_outer_attributes(in));
@@ -225,7 +223,7 @@ constexpr TokenCode kQuestion = punct_code('?', false);
 
 // The commonest bounds, a trait named by a path of names (`Clone`, `std::hash::Hash`) and the
 // same after `?` (`?Sized`), of plain tokens: what the trait bound rule reads there.
-[[gnu::always_inline]] inline bool try_plain_trait_bound(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_plain_trait_bound(Input& in) {
   const Cursor at = in.cursor();
   if (alone(at.raw_code()) == kQuestion) {
     in.advance(Cursor::at_token(at.buffer(), at.pos() + 1, at.scope()));

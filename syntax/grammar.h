@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "syntax/always_inline.h"
 #include "syntax/input.h"
 #include "syntax/keywords.h"
 #include "syntax/lookahead.h"
@@ -17,7 +18,7 @@ namespace quarvex::syntax {
 // ---- one character of punctuation, where a rule reads it often
 // Taken where it stands, as the punctuation rule takes it first; false leaves it to that rule
 // (an invisible group, or the failure).
-[[gnu::always_inline]] inline bool take_plain_char(Input& in, TokenCode alone_code) {
+QUARVEX_ALWAYS_INLINE inline bool take_plain_char(Input& in, TokenCode alone_code) {
   const Cursor c = in.cursor();
   if (alone(c.raw_code()) != alone_code) return false;
   in.advance(c.next());
@@ -27,7 +28,7 @@ namespace quarvex::syntax {
 // the caller keeps no bytes in memory for it (nor the stack protector's check). In paths.cpp.
 [[gnu::cold, gnu::noinline]] Status parse_one_char(Input& in, TokenCode alone_code);
 // Both: one character of punctuation, as `parse_punct` reads it.
-[[gnu::always_inline]] inline Status parse_char(Input& in, TokenCode alone_code) {
+QUARVEX_ALWAYS_INLINE inline Status parse_char(Input& in, TokenCode alone_code) {
   if (take_plain_char(in, alone_code)) return ok();
   return parse_one_char(in, alone_code);
 }
@@ -36,7 +37,7 @@ namespace quarvex::syntax {
 // OuterAttribute*: most places have none, which one comparison at the call tells; the loop
 // from the first `#` is out of line.
 Status read_outer_attributes(Input& in);
-[[gnu::always_inline]] inline Status parse_outer_attributes(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_outer_attributes(Input& in) {
   if (!peek_punct(in.cursor(), "#")) return ok();
   return read_outer_attributes(in);
 }
@@ -79,13 +80,13 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
 // Only a plain token or the end of the level after the name is decided here: an invisible
 // group or the end of one (which the cursor would step through) leaves it to the path rule,
 // and so the fast case builds its cursor without a call.
-[[gnu::always_inline]] inline bool ends_plainly(const Cursor& at, std::uint32_t next,
-                                                const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool ends_plainly(const Cursor& at, std::uint32_t next,
+                                               const TokenSet& more) {
   const TokenCode c = at.buffer()->code(next);
   return c == code::kEnd ? next == at.scope() : c != code::kNoneGroup && !more.contains(c);
 }
-[[gnu::always_inline]] inline bool try_lone_name(Input& in, const TokenSet& names,
-                                                 const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool try_lone_name(Input& in, const TokenSet& names,
+                                                const TokenSet& more) {
   const Cursor at = in.cursor();
   if (!names.contains(at.raw_code())) return false;
   const std::uint32_t next = at.pos() + 1;
@@ -93,7 +94,7 @@ inline constexpr TokenSet kPathNames = codes::kIdent | TokenSet{word_code("Self"
   in.advance(Cursor::at_token(at.buffer(), next, at.scope()));
   return true;
 }
-[[gnu::always_inline]] inline bool try_one_segment_path(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool try_one_segment_path(Input& in, const TokenSet& more) {
   return try_lone_name(in, kPathNames, more);
 }
 // The first of two segments may also be one of the words that take no arguments.
@@ -102,7 +103,7 @@ inline constexpr TokenSet kFirstOfTwoNames = kPathNames | words_set({"self", "su
 // plain tokens, and no code of `more` after the last name. Gives the number of segments taken,
 // or 0 when the path is not of that shape (nothing is taken then).
 template <int kMost>
-[[gnu::always_inline]] inline int try_names_path(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline int try_names_path(Input& in, const TokenSet& more) {
   const Cursor at = in.cursor();
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t last = at.pos();  // the last name
@@ -124,7 +125,7 @@ template <int kMost>
   return segments;
 }
 // The next commonest path after a lone name: one or two names.
-[[gnu::always_inline]] inline int try_short_path(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline int try_short_path(Input& in, const TokenSet& more) {
   return try_names_path<2>(in, more);
 }
 inline PathShape short_path(int segments) {
@@ -137,7 +138,7 @@ inline PathShape one_segment_path() {
 }
 // Whether a macro's `!` follows a path at `at`: a `!` that is not the first of `!=`, told by
 // codes.
-[[gnu::always_inline]] inline bool at_macro_bang(Cursor at) {
+QUARVEX_ALWAYS_INLINE inline bool at_macro_bang(Cursor at) {
   const TokenCode c = at.code();
   if (alone(c) != punct_code('!', false)) return false;
   return c != punct_code('!', true) || alone(at.next().code()) != punct_code('=', false);

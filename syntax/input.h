@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,7 +44,7 @@ class Read {
     if (at >= kInlineRecords) [[unlikely]] {
       more_record();
     } else {
-      std::construct_at(&inline_records_[at].record);
+      ::new (static_cast<void*>(&inline_records_[at].record)) LeftoverRecord;
     }
     return at;
   }

@@ -244,8 +244,6 @@ namespace {
 
 constexpr TokenCode kFn = word_code("fn");
 constexpr TokenCode kWhere = word_code("where");
-constexpr TokenCode kMinusJoint = punct_code('-', true);
-constexpr TokenCode kLess = punct_code('<', false);
 constexpr TokenCode kConstWord = word_code("const");
 constexpr TokenCode kAsyncWord = word_code("async");
 constexpr TokenCode kUnsafeWord = word_code("unsafe");
@@ -265,8 +263,8 @@ constexpr TokenCode kExternWord = word_code("extern");
 // Where `fn` would stand after qualifiers and an Abi of plain tokens at `at`, read by their
 // codes in the order their rules take them. Each position read holds a token followed by
 // another or by an end node, which matches none of the codes: all stay in bounds.
-[[gnu::always_inline]] inline std::uint32_t past_plain_qualifiers(const Cursor& at,
-                                                                  bool allow_safe) {
+QUARVEX_ALWAYS_INLINE inline std::uint32_t past_plain_qualifiers(const Cursor& at,
+                                                                 bool allow_safe) {
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t p = at.pos();
   if (buffer->code(p) == kConstWord) ++p;
@@ -295,7 +293,7 @@ constexpr TokenCode kExternWord = word_code("extern");
 // Whether optional syntax that starts with `code` may be at the position: the code is there,
 // or an invisible group that may hold it. Anything else tells that it is absent without the
 // call of its rule.
-[[gnu::always_inline]] inline bool may_start(const Input& in, TokenCode code) {
+QUARVEX_ALWAYS_INLINE inline bool may_start(const Input& in, TokenCode code) {
   const TokenCode c = in.cursor().raw_code();
   return c == code || c == code::kNoneGroup;
 }
@@ -313,14 +311,15 @@ Parsed<host::Ident> parse_signature(Input& in, bool allow_safe) {
   auto name = parse_ident(in);
   if (!name) return name;
   // `<` of either spacing; the generic parameters' rule tells `<` from `<=` and the like.
-  if (const TokenCode c = in.cursor().raw_code(); alone(c) == kLess || c == code::kNoneGroup) {
+  if (const TokenCode c = in.cursor().raw_code();
+      alone(c) == code::kLess || c == code::kNoneGroup) {
     QUARVEX_TRY(try_generic_params(in));
   }
   // The parameter group reports its leftovers after the rest of the signature.
   auto params = parse_delimited(in, host::Delimiter::Parenthesis);
   if (!params) return std::move(params).error();
   QUARVEX_TRY(parse_function_params(*params));
-  if (may_start(in, kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
+  if (may_start(in, code::kMinusJoint)) QUARVEX_TRY(try_return_type(in, true));
   if (may_start(in, kWhere)) QUARVEX_TRY(try_where_clause(in));
   return name;
 }

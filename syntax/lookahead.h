@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "syntax/always_inline.h"
 #include "syntax/input.h"
 #include "syntax/tokens.h"
 
@@ -15,7 +16,7 @@ class Lookahead {
   explicit Lookahead(const Input& in)
       : at_(in.cursor()), scope_(in.scope_span()), lists_(&in.read().named_lists()) {}
 
-  [[gnu::always_inline]] bool peek(const TokenKind& kind) {
+  QUARVEX_ALWAYS_INLINE bool peek(const TokenKind& kind) {
     if (kind.peek(at_)) return true;
     missed(kind);
     return false;
@@ -24,7 +25,7 @@ class Lookahead {
   ParseError error() const;
 
  private:
-  [[gnu::always_inline]] void missed(const TokenKind& kind) {
+  QUARVEX_ALWAYS_INLINE void missed(const TokenKind& kind) {
     if (count_ < missed_.size()) missed_[count_++] = kind.named();
   }
 

@@ -19,14 +19,11 @@ constexpr TokenSet kBareSegmentWords = words_set({"super", "self", "crate", "try
 // What makes more of a generic argument than a lone name.
 constexpr TokenSet kArgumentGoesOn = kPathGoesOnInType | punct_set("!+=:");
 
-constexpr TokenCode kLess = punct_code('<', false);
-constexpr TokenCode kLessJoint = punct_code('<', true);
-
 // The cursor past a `::` at `at`, when one is there. The same test as peeking for `::` (a
 // joint `:` then a `:` of either spacing, each looked through invisible groups) and the same
 // steps as taking it; the token after `::` is the one that peeking for the third token sees,
 // since neither `:` is a lifetime's quote.
-[[gnu::always_inline]] inline std::optional<Cursor> past_path_separator(Cursor at) {
+QUARVEX_ALWAYS_INLINE inline std::optional<Cursor> past_path_separator(Cursor at) {
   if (at.code() != code::kColonJoint) return std::nullopt;
   const Cursor second = at.next();
   if (alone(second.code()) != code::kColon) return std::nullopt;
@@ -35,12 +32,12 @@ constexpr TokenCode kLessJoint = punct_code('<', true);
 
 // Whether generic arguments follow a segment's name at `at`: `<` in a type (but not `<=`),
 // `::<` anywhere.
-[[gnu::always_inline]] inline bool arguments_follow(Cursor at, bool expr_style) {
+QUARVEX_ALWAYS_INLINE inline bool arguments_follow(Cursor at, bool expr_style) {
   const TokenCode c = at.code();
-  if (alone(c) == kLess)
-    return !expr_style && !(c == kLessJoint && alone(at.next().code()) == code::kEquals);
+  if (alone(c) == code::kLess)
+    return !expr_style && !(c == code::kLessJoint && alone(at.next().code()) == code::kEquals);
   const auto past = past_path_separator(at);
-  return past && alone(past->code()) == kLess;
+  return past && alone(past->code()) == code::kLess;
 }
 
 // Neither a word nor an identifier: the identifier rule gives the error. Out of line, so that
@@ -52,7 +49,7 @@ constexpr TokenCode kLessJoint = punct_code('<', true);
 
 // PathExprSegment / TypePathSegment : PathIdentSegment (`::`? GenericArgs)?
 // One code decides the segment's name; only a segment that takes arguments looks further.
-[[gnu::always_inline]] inline Status read_segment(Input& in, PathShape& path, bool expr_style) {
+QUARVEX_ALWAYS_INLINE inline Status read_segment(Input& in, PathShape& path, bool expr_style) {
   ++path.segments;
   path.last_args = Args::None;
   const Cursor name = in.cursor().ignore_none();
@@ -77,8 +74,8 @@ constexpr TokenCode kLessJoint = punct_code('<', true);
 
 // (`::` Segment)*, up to a `::` that a parenthesis follows (`Fn::()` and the like are left to
 // the caller).
-[[gnu::always_inline]] inline Status read_more_segments(Input& in, PathShape& path,
-                                                        bool expr_style) {
+QUARVEX_ALWAYS_INLINE inline Status read_more_segments(Input& in, PathShape& path,
+                                                       bool expr_style) {
   for (;;) {
     const auto past = past_path_separator(in.cursor());
     if (!past || past->code() == code::kParen) return ok();
@@ -94,7 +91,7 @@ constexpr TokenCode kLessJoint = punct_code('<', true);
 }
 
 // `::`? Segment (`::` Segment)*
-[[gnu::always_inline]] inline Parsed<PathShape> read_path(Input& in, bool expr_style) {
+QUARVEX_ALWAYS_INLINE inline Parsed<PathShape> read_path(Input& in, bool expr_style) {
   PathShape path;
   if (const auto past = past_path_separator(in.cursor())) {
     path.leading_colon = true;
@@ -146,7 +143,7 @@ Status parse_path_rest(Input& in, PathShape& path, bool expr_style) {
 namespace {
 
 // The one- and two-segment paths, with the set of codes that read on chosen at compile time.
-[[gnu::always_inline]] inline int try_short(Input& in, bool expr_style) {
+QUARVEX_ALWAYS_INLINE inline int try_short(Input& in, bool expr_style) {
   return expr_style ? try_short_path(in, kPathGoesOnInExpr) : try_short_path(in, kPathGoesOnInType);
 }
 
@@ -197,14 +194,14 @@ Parsed<PathShape> parse_path(Input& in, bool expr_style) {
 // QualifiedPathInType : `<` Type (`as` TypePath)? `>` (`::` Segment)+ ; or a plain path
 Parsed<PathShape> parse_qualified_path(Input& in, bool expr_style) {
   if (const int segments = try_short(in, expr_style)) return short_path(segments);
-  if (alone(in.cursor().code()) == kLess) return read_qualified_path(in, expr_style);
+  if (alone(in.cursor().code()) == code::kLess) return read_qualified_path(in, expr_style);
   return read_path_in_full(in, expr_style);
 }
 
 namespace {
 
 // A lone name as a generic argument reads it (see parse_generic_argument), decided inline.
-[[gnu::always_inline]] inline bool try_lone_argument(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_lone_argument(Input& in) {
   return in.cursor().raw_code() != code::kBuiltin && try_lone_name(in, kPathNames, kArgumentGoesOn);
 }
 
@@ -218,7 +215,7 @@ Status parse_one_char(Input& in, TokenCode alone_code) {
 // GenericArgs : `::`? `<` (GenericArg (`,` GenericArg)* `,`?)? `>`
 Status parse_angle_bracketed_arguments(Input& in) {
   if (const auto past = past_path_separator(in.cursor())) in.advance(*past);
-  QUARVEX_TRY(parse_char(in, kLess));
+  QUARVEX_TRY(parse_char(in, code::kLess));
   for (;;) {
     if (alone(in.cursor().code()) == code::kGreater) break;
     // `()` is a type that no binding or bounds follow: what the argument rule reads there.

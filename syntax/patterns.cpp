@@ -33,7 +33,7 @@ constexpr TokenCode kRef = word_code("ref");
 // The commonest patterns, decided by their codes before the rule's alternatives: a lone binding
 // (`x`, `mut x`, `ref x`, `ref mut x`) that no code of `more` follows, which the identifier
 // pattern reads as it stands. Plain tokens only, as for a path's lone name.
-[[gnu::always_inline]] inline bool try_lone_binding(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool try_lone_binding(Input& in, const TokenSet& more) {
   const Cursor at = in.cursor();
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t name = at.pos();
@@ -47,7 +47,7 @@ constexpr TokenCode kRef = word_code("ref");
 
 // A literal (`0`, `b'x'`) that `..` does not follow, or a closed range of two literals
 // (`b'0'..=b'9'`), that no code of `more` follows: what the literal and range rules read there.
-[[gnu::always_inline]] inline bool try_plain_literal(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool try_plain_literal(Input& in, const TokenSet& more) {
   const Cursor at = in.cursor();
   const TokenBuffer* buffer = at.buffer();
   std::uint32_t last = at.pos();
@@ -69,7 +69,7 @@ constexpr TokenCode kUnderscore = word_code("_");
 
 // `_` where it stands, which no code of `more` follows: the wildcard pattern, which nothing
 // after it continues.
-[[gnu::always_inline]] inline bool try_plain_wildcard(Input& in, const TokenSet& more) {
+QUARVEX_ALWAYS_INLINE inline bool try_plain_wildcard(Input& in, const TokenSet& more) {
   const Cursor at = in.cursor();
   if (at.raw_code() != kUnderscore) return false;
   if (!ends_plainly(at, at.pos() + 1, more)) return false;
@@ -80,7 +80,7 @@ constexpr TokenCode kUnderscore = word_code("_");
 // The patterns that PatternNoTopAlt decides by their codes, as it reads them: a lone binding,
 // a plain literal or closed range of literals, and `_`. Gives whether one was taken, and sets
 // `kind` to its shape's kind then.
-[[gnu::always_inline]] inline bool try_simple_pattern(Input& in, PatShape::Kind& kind) {
+QUARVEX_ALWAYS_INLINE inline bool try_simple_pattern(Input& in, PatShape::Kind& kind) {
   if (try_lone_binding(in, kBindingGoesOn)) {
     kind = PatShape::Kind::Ident;
     return true;
@@ -224,7 +224,7 @@ constexpr TokenSet kLoneElements = codes::kIdent | codes::kLiteral | TokenSet{kU
 // `(` Element `)` of plain tokens whose one element a lone token decides, as `Some(x)`:
 // decided by the codes of the group's level, which is filled here as entering the group fills
 // it. Anything else (and a stack too deep to enter the group) is left to the rule.
-[[gnu::always_inline]] inline bool try_one_plain_element(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_one_plain_element(Input& in) {
   const Cursor at = in.cursor();
   if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
@@ -459,7 +459,7 @@ Parsed<PatShape> parse_pattern_single(Input& in) {
 namespace {
 
 // Whether a `|` between alternatives stands at `at`: not the first of `||` or `|=`.
-[[gnu::always_inline]] inline bool at_alternative_bar(Cursor at) {
+QUARVEX_ALWAYS_INLINE inline bool at_alternative_bar(Cursor at) {
   const TokenCode c = at.code();
   if (alone(c) != kBarAlone) return false;
   if (c != kBarJoint) return true;

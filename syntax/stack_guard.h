@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/platform.h"
+#include "syntax/always_inline.h"
 #include "syntax/input.h"
 #include "syntax/parse_error.h"
 
@@ -41,7 +42,7 @@ bool stack_exhausted_at(std::uintptr_t here, std::size_t reserve);
 // asks, so the answer is one comparison of the stack pointer with the thread's range. A stack
 // that the thread's bounds do not describe (one a host switched to, as stack-growing runtimes
 // do) has no known end and is never exhausted.
-[[gnu::always_inline]] inline bool stack_exhausted(std::size_t reserve) {
+QUARVEX_ALWAYS_INLINE inline bool stack_exhausted(std::size_t reserve) {
   const std::uintptr_t here = platform::stack_position();
   // The range covers the reserve of the rules; a larger one is tested exactly.
   if (reserve > kParseStackReserve) return stack_exhausted_at(here, reserve);

@@ -93,7 +93,7 @@ std::optional<bool> peek_plain_macro_path(Cursor at) {
 // Whether a macro's path may begin at the name at `at`: only when a `::` (its first
 // `:`) or a `!` follows, or an invisible group or the end of one, which peek_macro_path looks
 // through.
-[[gnu::always_inline]] inline bool may_begin_macro_path(Cursor at) {
+QUARVEX_ALWAYS_INLINE inline bool may_begin_macro_path(Cursor at) {
   static constexpr TokenSet kMacroPathGoesOn =
       punct_set("!") | TokenSet{punct_code(':', true), code::kNoneGroup, code::kEnd};
   if (!kMacroPathGoesOn.contains(at.code_after())) return false;
@@ -127,7 +127,7 @@ Status parse_let_statement(Input& in) {
 
 // What follows an expression statement's expression `e`: its `;`, which a macro with braces
 // and a block-like expression may leave out.
-[[gnu::always_inline]] inline Statement end_expression_statement(Input& in, const ExprShape& e) {
+QUARVEX_ALWAYS_INLINE inline Statement end_expression_statement(Input& in, const ExprShape& e) {
   if (try_punct_char(in, ";")) return Statement::Done;
   if (e.kind == ExprShape::Kind::Macro) {
     return e.brace_macro ? Statement::Done : Statement::NeedsSemicolon;
@@ -136,7 +136,7 @@ Status parse_let_statement(Input& in) {
 }
 
 // ExpressionStatement : ExpressionWithoutBlock `;` | ExpressionWithBlock `;`?
-[[gnu::always_inline]] inline Parsed<Statement> parse_expression_statement(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Parsed<Statement> parse_expression_statement(Input& in) {
   auto e = parse_expr_statement_start(in);
   if (!e) return std::move(e).error();
   return end_expression_statement(in, *e);
@@ -181,7 +181,7 @@ Status parse_let_statement(Input& in) {
 // Statement : Item | LetStatement | ExpressionStatement | MacroInvocationSemi
 // The commonest statements are decided here by their first code. Their rules recurse only
 // through the groups they enter, whose rule checks the stack.
-[[gnu::always_inline]] inline Parsed<Statement> parse_statement(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Parsed<Statement> parse_statement(Input& in) {
   // A plain identifier where the statement stands (not in an invisible group) begins neither
   // an attribute, nor `let`, nor an item: unless a macro's path begins there, the statement is
   // an expression statement. The tokens of the sets below begin no macro's path either.
@@ -225,7 +225,7 @@ namespace {
 
 // Statements : Statement+ | Statement+ ExpressionWithoutBlock | ExpressionWithoutBlock
 // Inline in the block's rule, the one place that reads them.
-[[gnu::always_inline]] inline Status parse_statements(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_statements(Input& in) {
   for (;;) {
     while (try_punct_char(in, ";")) {
     }

@@ -41,7 +41,7 @@ static_assert(static_cast<std::size_t>(host::TreeRecord::Kind::End) < kKinds);
 
 // The same index from a record: its detail and kind are adjacent bytes, which one load reads
 // as this number on a little-endian machine.
-[[gnu::always_inline]] inline std::size_t record_index(const host::TreeRecord& t) {
+QUARVEX_ALWAYS_INLINE inline std::size_t record_index(const host::TreeRecord& t) {
   static_assert(offsetof(host::TreeRecord, kind) == offsetof(host::TreeRecord, detail) + 1);
   if constexpr (std::endian::native == std::endian::little) {
     std::uint16_t index;
@@ -150,12 +150,10 @@ void TokenBuffer::fill_invisible() {
 void TokenBuffer::grow_codes(std::uint32_t kept, std::uint32_t end) {
   // As much room as the records have, so that growing follows theirs.
   const std::size_t room = std::max<std::size_t>(tables_.trees.capacity(), end + 1);
-  // Left uninitialised, as the codes are written before they are read (`new T[n]` rather than
-  // std::make_unique_for_overwrite, which libc++ gained only in release 16).
-  std::unique_ptr<TokenCode[]> more(new TokenCode[room]);
-  if (kept != 0) std::memcpy(more.get(), codes_, kept);
+  std::vector<TokenCode> more(room);
+  if (kept != 0) std::memcpy(more.data(), codes_, kept);
   heap_codes_ = std::move(more);
-  codes_ = heap_codes_.get();
+  codes_ = heap_codes_.data();
   codes_room_ = room;
 }
 

@@ -10,12 +10,12 @@
 
 #include <cassert>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "host/token_model.h"
 #include "host/tree_records.h"
+#include "syntax/always_inline.h"
 #include "syntax/token_code.h"
 
 namespace quarvex::syntax {
@@ -134,13 +134,13 @@ class TokenBuffer {
     std::uint32_t first;
     std::uint32_t end;
   };
-  [[gnu::always_inline]] inline Level read_level(std::uint32_t stream);
+  QUARVEX_ALWAYS_INLINE inline Level read_level(std::uint32_t stream);
   // The codes of the records from `first` on, the last level read.
-  [[gnu::always_inline]] inline Level code_level(std::uint32_t first);
+  QUARVEX_ALWAYS_INLINE inline Level code_level(std::uint32_t first);
   // Closes the top level with its end node, then fills the invisible groups on it.
   void close_top(Level level);
   // Reads a group's level and closes it with its end node.
-  [[gnu::always_inline]] inline void append_group(std::uint32_t group, std::uint32_t link);
+  QUARVEX_ALWAYS_INLINE inline void append_group(std::uint32_t group, std::uint32_t link);
   // Room for the codes up to position `end`, keeping those before `kept`.
   [[gnu::noinline]] void grow_codes(std::uint32_t kept, std::uint32_t end);
   // The invisible groups that the last level read holds, and those inside them.
@@ -157,7 +157,9 @@ class TokenBuffer {
   static constexpr std::size_t kInlineCodes = 512;
   TokenCode inline_codes_[kInlineCodes];
   TokenCode* codes_ = inline_codes_;
-  std::unique_ptr<TokenCode[]> heap_codes_;
+  // (A vector, not a std::unique_ptr: with C++20 <memory> brings <ostream> into every grammar
+  // file.)
+  std::vector<TokenCode> heap_codes_;
   std::size_t codes_room_ = kInlineCodes;
   // Per group (by its entry in the records) its landing; read for filled invisible groups only.
   std::vector<std::uint32_t> landings_;

@@ -115,7 +115,7 @@ Parsed<host::Span> parse_keyword_here(Input& in, Word word) {
 
 // The cursor past punctuation `text` at `at`, or nothing; inline in the rules below.
 namespace {
-[[gnu::always_inline]] inline std::optional<Cursor> punct_end(Cursor at, PunctCodes text) {
+QUARVEX_ALWAYS_INLINE inline std::optional<Cursor> punct_end(Cursor at, PunctCodes text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0;; ++i) {
     const Cursor c = at.ignore_none();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/token_model.h"
+#include "syntax/always_inline.h"
 #include "syntax/cursor.h"
 #include "syntax/input.h"
 #include "syntax/parse_error.h"
@@ -114,7 +115,7 @@ inline constexpr TokenKind kNoneGroup = group_of(host::Delimiter::None);
 
 // Peeks as code comparisons, inline: the grammar names its keyword or punctuation as a
 // constant, so a miss costs a comparison or two.
-[[gnu::always_inline]] inline bool peek_keyword(Cursor at, Word word) {
+QUARVEX_ALWAYS_INLINE inline bool peek_keyword(Cursor at, Word word) {
   return at.code() == word.code;
 }
 
@@ -126,7 +127,7 @@ inline PunctText TokenKind::punct() const {
 // invisible groups. Inline where a rule peeks for a constant text: its codes fold into the
 // comparisons at the call, and no text is kept in memory for a call.
 template <class Text>
-[[gnu::always_inline]] inline bool joint_punct_at(Cursor at, const Text& text) {
+QUARVEX_ALWAYS_INLINE inline bool joint_punct_at(Cursor at, const Text& text) {
   const std::size_t last = text.length - 1;
   for (std::size_t i = 0; i < last; ++i) {
     const Cursor c = at.ignore_none();
@@ -135,29 +136,29 @@ template <class Text>
   }
   return alone(at.code()) == text.codes[last];
 }
-[[gnu::always_inline]] inline bool peek_joined(Cursor at, const PunctText& text) {
+QUARVEX_ALWAYS_INLINE inline bool peek_joined(Cursor at, const PunctText& text) {
   return joint_punct_at(at, text);
 }
 // The same out of line, for peek_punct.
 bool peek_joint_punct(Cursor at, PunctCodes text);
 
 // Whether code `c` can be the first character of `text`: a miss is decided inline.
-[[gnu::always_inline]] inline bool starts_punct(TokenCode c, const PunctText& text) {
+QUARVEX_ALWAYS_INLINE inline bool starts_punct(TokenCode c, const PunctText& text) {
   return text.length == 1 ? alone(c) == text.codes[0] : c == text.codes[0];
 }
 
-[[gnu::always_inline]] inline bool peek_punct(Cursor at, const PunctText& text) {
+QUARVEX_ALWAYS_INLINE inline bool peek_punct(Cursor at, const PunctText& text) {
   const TokenCode c = at.code();
   if (text.length == 1) return alone(c) == text.codes[0];
   return c == text.codes[0] && peek_joint_punct(at, text);
 }
 
 // Whether the next token's code is in `set` (looking through invisible groups).
-[[gnu::always_inline]] inline bool peek_any(Cursor at, TokenSet set) {
+QUARVEX_ALWAYS_INLINE inline bool peek_any(Cursor at, TokenSet set) {
   return set.contains(at.code());
 }
 
-[[gnu::always_inline]] inline bool TokenKind::peek(Cursor at) const {
+QUARVEX_ALWAYS_INLINE inline bool TokenKind::peek(Cursor at) const {
   switch (kind) {
     case Kind::Code:
       // An invisible group is not looked through: it is what is peeked for.
@@ -184,7 +185,7 @@ bool peek_joint_punct(Cursor at, PunctCodes text);
   }
 }
 
-[[gnu::always_inline]] constexpr Fill TokenKind::named() const {
+QUARVEX_ALWAYS_INLINE constexpr Fill TokenKind::named() const {
   switch (kind) {
     case Kind::Code:
     case Kind::Punct:
@@ -205,12 +206,12 @@ bool peek_joint_punct(Cursor at, PunctCodes text);
 }
 
 // Peeks at the next token, at the one after it, and at the third.
-[[gnu::always_inline]] inline bool peek(const Input& in, const TokenKind& kind) {
+QUARVEX_ALWAYS_INLINE inline bool peek(const Input& in, const TokenKind& kind) {
   return kind.peek(in.cursor());
 }
 // The second token when the first is an invisible group: it may lie inside the group.
 bool peek2_at_invisible_group(const Input& in, const TokenKind& kind);
-[[gnu::always_inline]] inline bool peek2(const Input& in, const TokenKind& kind) {
+QUARVEX_ALWAYS_INLINE inline bool peek2(const Input& in, const TokenKind& kind) {
   if (in.cursor().raw_code() == code::kNoneGroup) return peek2_at_invisible_group(in, kind);
   auto second = in.cursor().skip();
   return second && kind.peek(*second);
@@ -219,7 +220,7 @@ bool peek3(const Input& in, const TokenKind& kind);
 
 // The identifier rule: an identifier that is not a reserved word.
 Parsed<host::Ident> parse_ident_here(Input& in);
-[[gnu::always_inline]] inline Parsed<host::Ident> parse_ident(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Parsed<host::Ident> parse_ident(Input& in) {
   // An identifier where it stands is decided at the call.
   if (const Cursor c = in.cursor(); codes::kIdent.contains(c.raw_code())) {
     in.advance(c.next_sibling());
@@ -229,7 +230,7 @@ Parsed<host::Ident> parse_ident_here(Input& in);
 }
 // Any identifier, reserved words included.
 Parsed<host::Ident> parse_any_ident_here(Input& in);
-[[gnu::always_inline]] inline Parsed<host::Ident> parse_any_ident(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Parsed<host::Ident> parse_any_ident(Input& in) {
   if (const Cursor c = in.cursor(); codes::kAnyIdent.contains(c.raw_code())) {
     in.advance(c.next_sibling());
     return c.buffer()->ident(c.pos());
@@ -238,7 +239,7 @@ Parsed<host::Ident> parse_any_ident_here(Input& in);
 }
 // A keyword; gives its span.
 Parsed<host::Span> parse_keyword_here(Input& in, Word word);
-[[gnu::always_inline]] inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
+QUARVEX_ALWAYS_INLINE inline Parsed<host::Span> parse_keyword(Input& in, Word word) {
   // The keyword where it stands, not inside an invisible group: decided at the call.
   if (const Cursor c = in.cursor(); c.raw_code() == word.code) {
     in.advance(c.next());
@@ -248,7 +249,7 @@ Parsed<host::Span> parse_keyword_here(Input& in, Word word);
 }
 // Punctuation of one or more characters; gives the span of its first character.
 Parsed<host::Span> parse_punct_here(Input& in, PunctCodes text);
-[[gnu::always_inline]] inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
+QUARVEX_ALWAYS_INLINE inline Parsed<host::Span> parse_punct(Input& in, const PunctText& text) {
   // One or two characters where they stand, the common cases, are decided at the call.
   const Cursor c = in.cursor();
   if (text.length == 1 && alone(c.raw_code()) == text.codes[0]) {
@@ -265,7 +266,7 @@ Parsed<host::Span> parse_punct_here(Input& in, PunctCodes text);
 }
 // Optional forms: consume the token when it is there.
 bool try_keyword_here(Input& in, Word word);
-[[gnu::always_inline]] inline bool try_keyword(Input& in, Word word) {
+QUARVEX_ALWAYS_INLINE inline bool try_keyword(Input& in, Word word) {
   const Cursor c = in.cursor();
   if (c.raw_code() == word.code) {
     in.advance(c.next());
@@ -275,14 +276,14 @@ bool try_keyword_here(Input& in, Word word);
   return c.raw_code() == code::kNoneGroup && try_keyword_here(in, word);
 }
 bool try_punct_here(Input& in, PunctCodes text);
-[[gnu::always_inline]] inline bool try_punct(Input& in, const PunctText& text) {
+QUARVEX_ALWAYS_INLINE inline bool try_punct(Input& in, const PunctText& text) {
   return starts_punct(in.cursor().code(), text) && try_punct_here(in, text);
 }
 
 Parsed<Lifetime> parse_lifetime(Input& in);
 // A literal as the grammar's literal rule reads it (also `true`, `false`, `-1`).
 Status parse_literal_here(Input& in);
-[[gnu::always_inline]] inline Status parse_literal(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_literal(Input& in) {
   // A literal token or `true`/`false` where it stands is decided at the call.
   if (const Cursor c = in.cursor();
       codes::kLiteral.contains(c.raw_code()) || codes::kBoolLiteral.contains(c.raw_code())) {
@@ -299,7 +300,7 @@ Parsed<host::Literal> parse_lit_str(Input& in);
                                                              host::Delimiter delimiter);
 // Enters a group with this delimiter; its input records its leftovers when it goes away.
 // Inline: the input is built where the rule keeps it, with no call and no copy of the result.
-[[gnu::always_inline]] inline Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
+QUARVEX_ALWAYS_INLINE inline Parsed<Input> parse_delimited(Input& in, host::Delimiter delimiter) {
   if (stack_exhausted(kParseStackReserve)) return result_too_deep<Input>(in);
   // The group's code decides; only the position is needed to enter it.
   const Cursor c = delimiter == host::Delimiter::None ? in.cursor() : in.cursor().ignore_none();

@@ -13,9 +13,6 @@ namespace {
 // What makes more of a type than a lone name: `::`, `<`, a macro's `!`, more bounds' `+`.
 constexpr TokenSet kTypeGoesOn = kPathGoesOnInType | punct_set("!+");
 constexpr TokenCode kConst = word_code("const");
-constexpr TokenCode kMinusJoint = punct_code('-', true);
-constexpr TokenCode kLess = punct_code('<', false);
-constexpr TokenCode kLessJoint = punct_code('<', true);
 constexpr TokenCode kQuoteJoint = punct_code('\'', true);
 
 TypeShape other() {
@@ -90,7 +87,7 @@ Parsed<TypeShape> parse_dyn_trait_object(Input& in, bool allow_plus) {
 
 // `()` of a plain group: decided by the codes of its level, which is filled here as entering
 // the group fills it. A stack too deep to enter the group is left to the rule.
-[[gnu::always_inline]] inline bool try_unit(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_unit(Input& in) {
   const Cursor at = in.cursor();
   if (at.raw_code() != code::kParen || stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
@@ -108,7 +105,7 @@ bool try_unit_type(Input& in) {
 namespace {
 
 // ParenthesizedType / TupleType, and parenthesised trait bounds `(Trait) + Send`.
-Parsed<TypeShape> parse_paren_or_tuple(Input& in, bool allow_plus) {
+Parsed<TypeShape> parse_paren_or_tuple_type(Input& in, bool allow_plus) {
   if (try_unit(in)) {
     TypeShape t;
     t.kind = TypeShape::Kind::Tuple;
@@ -190,7 +187,7 @@ Parsed<TypeShape> parse_type_group(Input& in, bool allow_group_generic) {
 // `[` Name `]` of plain tokens, as `[u8]`: decided by the codes of the brackets' level, which
 // is filled here as entering the group fills it. The type rule would read the name alone as a
 // path. Anything else (and a stack too deep to enter the group) is left to the rule.
-[[gnu::always_inline]] inline bool try_slice_of_name(Input& in) {
+QUARVEX_ALWAYS_INLINE inline bool try_slice_of_name(Input& in) {
   const Cursor at = in.cursor();
   if (at.raw_code() != code::kBracket || stack_exhausted(kParseStackReserve)) return false;
   const TokenBuffer::Contents inside = in.read().buffer().contents(at.pos());
@@ -217,7 +214,7 @@ Status parse_array_or_slice(Input& in) {
 
 // The type that a pointer or a reference points to: TypeNoBounds. Most often a name or two,
 // which the type rule would read alone, and which are read here without its call.
-[[gnu::always_inline]] inline Status parse_pointee(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_pointee(Input& in) {
   if (in.cursor().raw_code() != code::kBuiltin && try_short_path(in, kTypeGoesOn)) return ok();
   QUARVEX_TRY(parse_type_without_plus(in));
   return ok();
@@ -254,7 +251,7 @@ Status parse_pointer(Input& in) {
 }
 
 // `mut` where it stands, or where an invisible group may hold it.
-[[gnu::always_inline]] inline void try_mut(Input& in) {
+QUARVEX_ALWAYS_INLINE inline void try_mut(Input& in) {
   const Cursor at = in.cursor();
   if (const TokenCode c = at.raw_code(); c == code::kMut) {
     in.advance(at.next_sibling());
@@ -264,7 +261,7 @@ Status parse_pointer(Input& in) {
 }
 
 // ReferenceType : `&` Lifetime? `mut`? TypeNoBounds; reached where a peek found the `&`.
-[[gnu::always_inline]] inline Status parse_reference(Input& in) {
+QUARVEX_ALWAYS_INLINE inline Status parse_reference(Input& in) {
   take_punct(in, "&");
   const Cursor at = in.cursor();
   if (const TokenCode c = at.raw_code(); c == code::kMut) {
@@ -305,11 +302,11 @@ Status parse_impl_trait(Input& in, bool allow_plus) {
 // Whether a path type's first name, at `name`, is followed by its generic arguments' `<` as
 // plain tokens: what the path rule reads there as one segment with arguments (`<` but not
 // `<=`). An invisible group after a joint `<` is left to that rule.
-[[gnu::always_inline]] inline bool name_then_arguments(const TokenBuffer* buffer,
-                                                       std::uint32_t name) {
+QUARVEX_ALWAYS_INLINE inline bool name_then_arguments(const TokenBuffer* buffer,
+                                                      std::uint32_t name) {
   const TokenCode less = buffer->code(name + 1);
-  if (less == kLess) return true;
-  if (less != kLessJoint) return false;
+  if (less == code::kLess) return true;
+  if (less != code::kLessJoint) return false;
   const TokenCode after = buffer->code(name + 2);
   return after != code::kNoneGroup && alone(after) != code::kEquals;
 }
@@ -321,7 +318,7 @@ struct NamesEnd {
   std::uint32_t last;
   int segments;
 };
-[[gnu::always_inline]] inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
+QUARVEX_ALWAYS_INLINE inline NamesEnd names_end(const TokenBuffer* buffer, std::uint32_t first) {
   NamesEnd end{first, 1};
   while (buffer->code(end.last + 1) == code::kColonJoint &&
          alone(buffer->code(end.last + 2)) == code::kColon &&
@@ -425,7 +422,7 @@ namespace {
   // alternative it passes, is walked only for the rest.
   switch (in.cursor().code()) {
     case code::kParen:
-      return parse_paren_or_tuple(in, allow_plus);
+      return parse_paren_or_tuple_type(in, allow_plus);
     case code::kBracket:
       QUARVEX_TRY(parse_array_or_slice(in));
       return other();
@@ -478,7 +475,7 @@ namespace {
     return parse_path_like_type(in, true, allow_plus);
   }
 
-  if (look.peek(kParen)) return parse_paren_or_tuple(in, allow_plus);
+  if (look.peek(kParen)) return parse_paren_or_tuple_type(in, allow_plus);
   if (look.peek(keyword("fn")) || look.peek(keyword("unsafe")) || look.peek(keyword("extern"))) {
     QUARVEX_TRY(parse_bare_fn(in));
     return other();
@@ -547,7 +544,7 @@ Parsed<TypeShape> parse_ambiguous_type(Input& in, bool allow_plus, bool allow_gr
     return parse_path_like_type(in, false, allow_plus);
   }
   if (first == code::kBracket) return parse_array_or_slice_type(in);
-  if (first == code::kParen) return parse_paren_or_tuple(in, allow_plus);
+  if (first == code::kParen) return parse_paren_or_tuple_type(in, allow_plus);
   return parse_type_alternatives(in, allow_plus, allow_group_generic);
 }
 
@@ -566,7 +563,7 @@ namespace {
 // FunctionReturnType : `->` Type
 Status try_return_type(Input& in, bool allow_plus) {
   const Cursor at = in.cursor();
-  if (at.raw_code() == kMinusJoint && alone(at.code_after()) == code::kGreater) {
+  if (at.raw_code() == code::kMinusJoint && alone(at.code_after()) == code::kGreater) {
     // `->` where it stands, as the punctuation rule takes it, without its call.
     in.advance(Cursor(at.buffer(), at.pos() + 2, at.scope()));
   } else {
