@@ -59,7 +59,7 @@ fn main() {
         .warnings(false)
         .extra_warnings(false)
         .include(&manifest_dir)
-        .files(engine_sources(&manifest_dir))
+        .files(engine_units(&manifest_dir, &out_dir))
         // Checked above: no quote or backslash can end the string early.
         .define("QUARVEX_DOCS_BASE_URL", format!("\"{}\"", docs_base_url).as_str());
     for define in &flags.defines {
@@ -266,8 +266,7 @@ fn cc_names(name: &str, host: &str) -> [String; 4] {
     ]
 }
 
-/// The engine's `.cpp` files, relative to the package (the script runs there), in a stable
-/// order: the objects keep their folders, and no build path goes into them.
+/// The engine's `.cpp` files, relative to the package, in a stable order.
 fn engine_sources(engine: &Path) -> Vec<PathBuf> {
     let mut sources = Vec::new();
     for folder in ENGINE_FOLDERS {
@@ -287,6 +286,48 @@ fn engine_sources(engine: &Path) -> Vec<PathBuf> {
         fail(&format!("no C++ sources under {}", engine.display()));
     }
     sources
+}
+
+/// The engine's files in a few translation units, one per compiler that Cargo lets this script
+/// run, at most `MAX_UNITS`: a unit reads the standard and the grammar's headers once for all
+/// its files, which at opt-level 0 costs a file far more than its own code. The engine's files
+/// define no internal name twice, so any grouping compiles (a test builds them as one unit).
+/// Units are balanced by bytes; the same files and job count give the same units, each written
+/// only when it changes.
+fn engine_units(engine: &Path, out_dir: &Path) -> Vec<PathBuf> {
+    const MAX_UNITS: usize = 4;
+    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1);
+    let mut sources: Vec<(u64, PathBuf)> = engine_sources(engine)
+        .into_iter()
+        .map(|source| (fs::metadata(engine.join(&source)).map_or(0, |m| m.len()), source))
+        .collect();
+    let count = jobs.clamp(1, MAX_UNITS).min(sources.len());
+    // Largest first, each into the unit with the fewest bytes so far.
+    sources.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(&b.1)));
+    let mut units: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); count];
+    for (size, source) in sources {
+        let unit = units.iter_mut().min_by_key(|unit| unit.0).expect("at least one unit");
+        unit.0 += size;
+        unit.1.push(source);
+    }
+    let mut paths = Vec::new();
+    for (index, (_, mut files)) in units.into_iter().enumerate() {
+        files.sort();
+        let mut text = String::from("// The engine's files compiled together (glue/build.rs).\n");
+        for file in &files {
+            // Found through the package's include folder.
+            let file = file.to_string_lossy().replace('\\', "/");
+            text.push_str(&format!("#include \"{}\"\n", file));
+        }
+        let path = out_dir.join(format!("engine_unit_{}.cpp", index));
+        if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+            if let Err(error) = fs::write(&path, &text) {
+                fail(&format!("cannot write {}: {}", path.display(), error));
+            }
+        }
+        paths.push(path);
+    }
+    paths
 }
 
 fn path_from_env(name: &str) -> PathBuf {

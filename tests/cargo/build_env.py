@@ -20,6 +20,7 @@ Exit status 77 means skipped (ctest's SKIP_RETURN_CODE)."""
 import argparse
 import glob
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -78,11 +79,25 @@ def engine_files(package):
                   for p in glob.glob(os.path.join(package, folder, "*.cpp")))
 
 
+UNIT = re.compile(r"engine_unit_\d+\.cpp$")
+
+
 def compiles(lines, package):
-    """The stand-in's calls that compiled an engine file (not the C++20 check, not a query)."""
-    files = set(engine_files(package))
+    """The stand-in's calls that compiled a unit of the engine's files (not the C++20 check,
+    not a query)."""
     return [line for line in lines if " -c " in f" {line} " and
-            any(word in files for word in line.split())]
+            any(UNIT.search(word) for word in line.split())]
+
+
+def compiled_files(lines):
+    """The engine's files that the units of these compiles include."""
+    files = set()
+    for line in lines:
+        for word in line.split():
+            if UNIT.search(word) and os.path.isfile(word):
+                with open(word) as f:
+                    files.update(re.findall(r'^#include "([^"]+)"', f.read(), re.M))
+    return files
 
 
 def build(cargo, package, work, name, extra_env, args=()):
@@ -187,9 +202,9 @@ def scenario_environments(args):
             made = compiles(calls(tools, stand_in), args.package)
             if want == "none" and calls(tools, stand_in):
                 failures.append(f"{name}: {stand_in} ran: {calls(tools, stand_in)[:2]}")
-            elif want.startswith("every") and len(made) != len(files):
-                failures.append(f"{name}: {stand_in} compiled {len(made)} of the engine's "
-                                f"{len(files)} files")
+            elif want.startswith("every") and compiled_files(made) != set(files):
+                failures.append(f"{name}: {stand_in} compiled {len(compiled_files(made))} of "
+                                f"the engine's {len(files)} files")
             elif want == "every with flag" and not all(FLAG in line.split() for line in made):
                 failures.append(f"{name}: CXXFLAGS did not reach every compile: {made[:1]}")
         print(f"{name}: {'built' if result.returncode == 0 else errors[:1]}")
