@@ -94,6 +94,15 @@ function(quarvex_read_host_compiler rustc prefix)
       set(${prefix}_ERROR "${_message}" PARENT_SCOPE)
       return()
     endif()
+    # The bridge writes each usize in the host's width, and the client speaks it for 64-bit
+    # hosts only: a plug-in for a 32-bit rustc would misread every message.
+    if(QUARVEX_CXX_POINTER_SIZE AND NOT QUARVEX_CXX_POINTER_SIZE EQUAL 8)
+      string(CONCAT _message "${rustc} runs on ${_rust_host}, a 32-bit host: the direct plug-in "
+             "speaks rustc's bridge on 64-bit hosts only; the Cargo package (the repository's "
+             "Cargo.toml) serves this compiler")
+      set(${prefix}_ERROR "${_message}" PARENT_SCOPE)
+      return()
+    endif()
   endif()
   quarvex_bridge_variant_for("${_vv}" _host)
   set(${prefix}_RELEASE "${_host_RELEASE}" PARENT_SCOPE)

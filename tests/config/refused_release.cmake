@@ -55,11 +55,12 @@ esac
     list(APPEND _failures "${_triple}: refused with '${_foreign_ERROR}'")
   endif()
 endforeach()
-# The same C++ compiler building for 32-bit x86 (-m32) takes an i686 rustc.
+# The same C++ compiler building for 32-bit x86 (-m32) matches an i686 rustc, but the bridge's
+# usize is the host's width there, which the plug-in does not speak: refused, naming the package.
 set(QUARVEX_CXX_POINTER_SIZE 4)
 quarvex_read_host_compiler("${WORK_DIR}/rustc-i686-unknown-linux-gnu" _x86)
-if(NOT _x86_VARIANT STREQUAL "1.95-1.97")
-  list(APPEND _failures "i686 with -m32: refused with '${_x86_ERROR}'")
+if(_x86_VARIANT OR NOT _x86_ERROR MATCHES "a 32-bit host: .*the Cargo package")
+  list(APPEND _failures "i686 with -m32: variant '${_x86_VARIANT}', error '${_x86_ERROR}'")
 endif()
 set(QUARVEX_CXX_POINTER_SIZE 8)
 
