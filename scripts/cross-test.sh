@@ -13,6 +13,9 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-$repo/build-cross}
 shift || true
+# Absolute, as the toolchains' builds and installs name it from folders of their own.
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(mingw64 i686 aarch64 s390x libcxx)
 jobs=${QUARVEX_CROSS_JOBS:-$(nproc)}
