@@ -4,6 +4,7 @@
 #include "bridge/abi.h"
 #include "bridge/protocol.h"
 #include "host/token_model.h"
+#include "src/corresponds.h"
 
 namespace quarvex {
 
@@ -12,7 +13,6 @@ namespace quarvex {
 abi::Buffer run_attribute(host::Variant variant, abi::BridgeConfig config) noexcept;
 
 // The same for any attribute function: a test seam for driving the token model inside a call.
-using AttributeMacro = host::TokenStream (*)(host::TokenStream args, host::TokenStream item);
 abi::Buffer run_macro(host::Variant variant, abi::BridgeConfig config,
                       AttributeMacro expand) noexcept;
 inline abi::Buffer run_macro(host::Family family, abi::BridgeConfig config,

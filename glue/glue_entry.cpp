@@ -36,7 +36,7 @@ quarvex_glue_result failure(const Panic& panic) {
 }  // namespace
 
 quarvex_glue_result run_glue_macro(const quarvex_glue_host& host, std::uint32_t args,
-                                   std::uint32_t item, GlueMacro expand) noexcept {
+                                   std::uint32_t item, AttributeMacro expand) noexcept {
   try {
     try {
       // proc_macro shows the failure itself, as the macro's panic.

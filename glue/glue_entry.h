@@ -7,15 +7,14 @@
 
 #include "glue/glue_abi.h"
 #include "host/token_model.h"
+#include "src/corresponds.h"
 
 namespace quarvex {
-
-using GlueMacro = host::TokenStream (*)(host::TokenStream args, host::TokenStream item);
 
 // Runs `expand` on the streams `args` and `item` of `host` with the glue backend current.
 // Never throws: a panic comes back as a failure with its text; exhausted memory ends the
 // process.
 quarvex_glue_result run_glue_macro(const quarvex_glue_host& host, std::uint32_t args,
-                                   std::uint32_t item, GlueMacro expand) noexcept;
+                                   std::uint32_t item, AttributeMacro expand) noexcept;
 
 }  // namespace quarvex

@@ -7,6 +7,9 @@
 
 namespace quarvex {
 
+// An attribute macro's body as both backends call it: the argument stream, then the item.
+using AttributeMacro = host::TokenStream (*)(host::TokenStream args, host::TokenStream item);
+
 host::TokenStream corresponds(host::TokenStream args, host::TokenStream item);
 
 }  // namespace quarvex

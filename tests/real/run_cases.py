@@ -216,12 +216,13 @@ def editions_case(compiler, name):
     return problems
 
 
-def run_cases(compiler, folder, function):
-    names = case_names(os.path.join(CASES, folder))
+def run_all(folder, cases, function):
+    """Runs `function(case)` for every (name, case) of `cases`, four at a time, and reports
+    each as `folder/name`; fails when any has problems."""
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        results = {name: pool.submit(function, compiler, name) for name in names}
-        for name, future in results.items():
+        results = [(name, pool.submit(function, case)) for name, case in cases]
+        for name, future in results:
             try:
                 problems = future.result()
             except Failure as e:
@@ -234,7 +235,12 @@ def run_cases(compiler, folder, function):
             else:
                 print(f"ok   {folder}/{name}")
     if failed:
-        raise Failure(f"{failed} of {len(names)} {folder} cases failed")
+        raise Failure(f"{failed} of {len(results)} {folder} cases failed")
+
+
+def run_cases(compiler, folder, function):
+    names = case_names(os.path.join(CASES, folder))
+    run_all(folder, [(name, name) for name in names], lambda name: function(compiler, name))
 
 
 # Literal texts: every kind, then texts that the compiler's lexer flags (and still hands to the
@@ -307,21 +313,8 @@ def literal_case(compiler, identity, index, literal):
 
 def group_literals(compiler):
     identity = build_identity(compiler)
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        results = [(literal, pool.submit(literal_case, compiler, identity, i, literal))
-                   for i, literal in enumerate(LITERALS)]
-        for literal, future in results:
-            problems = future.result()
-            if problems:
-                failed += 1
-                print(f"FAIL literals/{literal}")
-                for p in problems:
-                    print("  " + p.replace("\n", "\n  "))
-            else:
-                print(f"ok   literals/{literal}")
-    if failed:
-        raise Failure(f"{failed} of {len(LITERALS)} literals failed")
+    run_all("literals", [(literal, (i, literal)) for i, literal in enumerate(LITERALS)],
+            lambda case: literal_case(compiler, identity, *case))
 
 
 def build_example(compiler):

@@ -11,22 +11,15 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+import checklist  # noqa: E402
+from checklist import check  # noqa: E402
+
 TOOL, EXAMPLE, WORK, EXPAND = sys.argv[1:5]
-failures = []
-passed = 0
 
 
 def run(args):
-    p = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
-    return p.returncode, p.stdout, p.stderr
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
+    return checklist.run([TOOL] + args)
 
 
 def write(path, text):
@@ -256,7 +249,4 @@ for args, what in (([], "no CRATE_DIR"), ([EXAMPLE], "no --lib"),
 rc, out, _ = run(["--help"])
 check("help", rc == 0 and out.startswith("usage: quarvex-coverage"), out)
 
-for f in failures:
-    print("FAIL", f)
-print(f"{passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+checklist.finish()

@@ -4,31 +4,21 @@
     quarvex_expand_test.py TOOL [DOCS_BASE_URL]"""
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "drivers"))
+import checklist  # noqa: E402
+from checklist import check  # noqa: E402
 from doc_line import DEFAULT_DOCS_BASE_URL, printed_doc_attribute  # noqa: E402
 
 TOOL = sys.argv[1]
 # The docs base URL the tool was built with.
 BASE_URL = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_DOCS_BASE_URL
-failures = []
-passed = 0
 
 
 def run(args, stdin=None):
-    p = subprocess.run([TOOL] + args, input=stdin, capture_output=True, text=True, timeout=60)
-    return p.returncode, p.stdout, p.stderr
-
-
-def check(name, condition, detail=""):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(f"{name}: {detail}")
+    return checklist.run([TOOL] + args, stdin)
 
 
 def write(directory, name, text):
@@ -91,7 +81,4 @@ with tempfile.TemporaryDirectory() as d:
     rc, out, _ = run(["--help"])
     check("help", rc == 0 and out.startswith("usage: quarvex-expand"), out)
 
-for f in failures:
-    print("FAIL", f)
-print(f"{passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+checklist.finish()
